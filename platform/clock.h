@@ -1,0 +1,18 @@
+#pragma once
+#include <cstdint>
+
+namespace platform {
+
+// Milliseconds on a monotonic clock, counted from the first call in this
+// process. Every serial time-out and pause of the suite is measured with it:
+// CPU-time clocks would stand still while a read blocks.
+std::int64_t monotonicMs();
+
+// Same clock with microsecond resolution (for pacing and benchmarks).
+std::int64_t monotonicUs();
+
+// Blocks the calling thread for the given time (no event processing).
+void sleepMs(int ms);
+void sleepUs(std::int64_t us);
+
+} // namespace platform

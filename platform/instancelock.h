@@ -1,0 +1,26 @@
+#pragma once
+#include <memory>
+#include <string>
+
+class QLockFile;
+
+namespace platform {
+
+// One running instance per user: a lock file in the user's runtime folder,
+// named after the program's lock name. A lock left by a crashed process is
+// taken over.
+class InstanceLock {
+public:
+    explicit InstanceLock(const std::string &name);
+    ~InstanceLock();
+    // True when this process now holds the lock; false when another does.
+    bool tryAcquire();
+    void release();
+    std::string path() const { return m_path; }
+
+private:
+    std::string m_path;
+    std::unique_ptr<QLockFile> m_lock;
+};
+
+} // namespace platform

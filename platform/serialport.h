@@ -1,0 +1,66 @@
+#pragma once
+#include <memory>
+#include <string>
+
+class QSerialPort;
+
+namespace platform {
+
+struct LineSettings {
+    int baudRate = 115200;   // 8 data bits, no parity, one stop bit, no flow control
+    int readTimeoutMs = 200;  // how long one readByte() waits for a byte
+    int writeTimeoutMs = 200; // how long one write() may take
+};
+
+// A COM port used synchronously from one thread: no receive thread, no
+// events. Opening is exclusive (a port another program holds does not open).
+// A device that hangs up makes every later read and write fail; neither ever
+// blocks beyond its time-out.
+class SerialPort {
+public:
+    enum class ReadResult { Byte, Timeout, Failed };
+
+    SerialPort();
+    ~SerialPort();
+    SerialPort(const SerialPort &) = delete;
+    SerialPort &operator=(const SerialPort &) = delete;
+
+    // True when the COM name resolves to a terminal that can be opened
+    // exclusively right now; the port is closed again at once.
+    static bool probe(const std::string &comName);
+
+    // Opens the COM name ("COM3") through the device folder. Fails for a
+    // missing, dangling or non-terminal entry, or a port held elsewhere.
+    bool open(const std::string &comName);
+    // Applies 115200 8N1 (or the given rate), no flow control, DTR and RTS
+    // low, and the time-outs. Modem-line requests that a pseudo-terminal
+    // refuses are not failures.
+    bool configure(const LineSettings &settings);
+    void setReadTimeout(int ms);
+    void setWriteTimeout(int ms);
+    int readTimeout() const { return m_settings.readTimeoutMs; }
+    int baudRate() const { return m_settings.baudRate; }
+
+    bool isOpen() const;
+    void close();
+
+    // Throws away what was received and not yet read.
+    bool purgeInput();
+    // Writes all bytes; false when the port is closed or the write failed.
+    bool write(const std::string &bytes);
+    // Reads one byte, waiting at most the read time-out.
+    ReadResult readByte(char &out);
+    // Bytes already received and waiting.
+    long long bytesWaiting() const;
+
+    const std::string &deviceName() const { return m_comName; }
+    const std::string &lastError() const { return m_lastError; }
+
+private:
+    std::unique_ptr<QSerialPort> m_port;
+    LineSettings m_settings;
+    std::string m_comName;
+    std::string m_lastError;
+};
+
+} // namespace platform
