@@ -12,16 +12,30 @@ struct LineSettings {
     int writeTimeoutMs = 200; // how long one write() may take
 };
 
+// The operations a program needs of a serial line, so that a test can put a
+// scripted device behind the same interface as the real port.
+class SerialDevice {
+public:
+    enum class ReadResult { Byte, Timeout, Failed };
+    virtual ~SerialDevice() = default;
+    virtual bool open(const std::string &comName) = 0;
+    virtual bool configure(const LineSettings &settings) = 0;
+    virtual void setReadTimeout(int ms) = 0;
+    virtual bool isOpen() const = 0;
+    virtual void close() = 0;
+    virtual bool purgeInput() = 0;
+    virtual bool write(const std::string &bytes) = 0;
+    virtual ReadResult readByte(char &out) = 0;
+};
+
 // A COM port used synchronously from one thread: no receive thread, no
 // events. Opening is exclusive (a port another program holds does not open).
 // A device that hangs up makes every later read and write fail; neither ever
 // blocks beyond its time-out.
-class SerialPort {
+class SerialPort : public SerialDevice {
 public:
-    enum class ReadResult { Byte, Timeout, Failed };
-
     SerialPort();
-    ~SerialPort();
+    ~SerialPort() override;
     SerialPort(const SerialPort &) = delete;
     SerialPort &operator=(const SerialPort &) = delete;
 
@@ -31,25 +45,25 @@ public:
 
     // Opens the COM name ("COM3") through the device folder. Fails for a
     // missing, dangling or non-terminal entry, or a port held elsewhere.
-    bool open(const std::string &comName);
+    bool open(const std::string &comName) override;
     // Applies 115200 8N1 (or the given rate), no flow control, DTR and RTS
     // low, and the time-outs. Modem-line requests that a pseudo-terminal
     // refuses are not failures.
-    bool configure(const LineSettings &settings);
-    void setReadTimeout(int ms);
+    bool configure(const LineSettings &settings) override;
+    void setReadTimeout(int ms) override;
     void setWriteTimeout(int ms);
     int readTimeout() const { return m_settings.readTimeoutMs; }
     int baudRate() const { return m_settings.baudRate; }
 
-    bool isOpen() const;
-    void close();
+    bool isOpen() const override;
+    void close() override;
 
     // Throws away what was received and not yet read.
-    bool purgeInput();
+    bool purgeInput() override;
     // Writes all bytes; false when the port is closed or the write failed.
-    bool write(const std::string &bytes);
+    bool write(const std::string &bytes) override;
     // Reads one byte, waiting at most the read time-out.
-    ReadResult readByte(char &out);
+    ReadResult readByte(char &out) override;
     // Bytes already received and waiting.
     long long bytesWaiting() const;
 
