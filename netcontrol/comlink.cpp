@@ -97,12 +97,16 @@ void ComLink::ReadReply()
             CommandBuffer.clear();
             return;
         }
-        if (r == platform::SerialDevice::ReadResult::Byte) {
+        // The limit holds for the whole reply, its CR included: a CR that
+        // comes after 0.3 s loses the reply even when the read that brought it
+        // began in time.
+        const bool late = (platform::monotonicMs() - start) * 0.001 > 0.3;
+        if (r == platform::SerialDevice::ReadResult::Byte && !late) {
             CommandBuffer += c;
             if (c == '\r')
                 return;
         }
-        if ((platform::monotonicMs() - start) * 0.001 > 0.3) {
+        if (late) {
             CommandBuffer.clear();
             return;
         }
