@@ -1,0 +1,87 @@
+#pragma once
+#include "bank.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The receivers of a bank answering the lines of the wire, with faults that a
+// test switches on. No threads and no I/O: the transport (simulator.h) feeds
+// it lines and sends what it returns; tests may drive it directly.
+namespace sim {
+
+enum class FaultKind {
+    Silent,       // the receiver is not there: no reply, no effect
+    Late,         // the reply comes `delayMs` later than it would
+    Truncated,    // only the first `keepBytes` bytes of the reply go out (no CR)
+    WrongAddress, // the reply carries `wrongAddress` instead of the receiver's
+    NonHex,       // the data character at `position` becomes `replacement`
+    Junk,         // `junk` goes out before the reply, `junkAfter` after it
+};
+
+struct Fault {
+    FaultKind kind = FaultKind::Silent;
+    int address = 0;       // 0: every receiver
+    // "" every message; a code letter ("N") either prefix; or prefix and
+    // letter ("%N", "#K").
+    std::string command;
+    int count = -1;        // replies it still spoils; -1 until removed
+    int delayMs = 350;     // Late
+    int keepBytes = -1;    // Truncated: bytes kept; -1: all but the CR
+    int wrongAddress = 0;  // WrongAddress: 0 means the next address up
+    int position = 4;      // NonHex: 1-based position in the reply ("$" = 1)
+    char replacement = 'Z';
+    std::string junk = "\x7F?";
+    std::string junkAfter;
+
+    static Fault silent(int address, const std::string &command = {}, int count = -1);
+    static Fault late(int address, int delayMs, const std::string &command = {}, int count = -1);
+    static Fault truncated(int address, const std::string &command = {}, int count = -1, int keepBytes = -1);
+    static Fault wrongAddressed(int address, int wrong = 0, const std::string &command = {}, int count = -1);
+    static Fault nonHex(int address, const std::string &command = {}, int count = -1, int position = 4);
+    static Fault junkBefore(int address, const std::string &junk, const std::string &command = {},
+                            int count = -1);
+};
+
+// What goes out for one received line.
+struct Response {
+    std::string bytes;          // the reply as sent (empty: nothing)
+    std::string after;          // stray bytes right after the reply
+    std::int64_t extraDelayMs = 0; // beyond the turnaround
+    std::string note;           // which faults shaped it, for the log
+    int address = 0;            // the receiver that answered (0: none)
+};
+
+class Engine {
+public:
+    explicit Engine(Bank bank = {});
+
+    // One line as received: everything up to and including CR (a missing CR
+    // is tolerated). `nowMs` is the time of the CR; it times the QOR and
+    // busy silences.
+    Response handle(const std::string &line, std::int64_t nowMs);
+
+    int addFault(const Fault &f);   // returns an id for removeFault
+    bool removeFault(int id);
+    void clearFaults();
+    std::vector<Fault> faults() const;
+
+    // Keeps a receiver silent (no reply, no effect) for `ms` from `nowMs`.
+    bool makeBusy(int address, int ms, std::int64_t nowMs);
+
+    // A receiver's state brought up to `nowMs` (a finished QOR completed).
+    Receiver *receiver(int address, std::int64_t nowMs);
+    Bank &bank() { return m_bank; }
+    const Bank &bank() const { return m_bank; }
+
+private:
+    Bank m_bank;
+    struct Entry {
+        int id;
+        Fault fault;
+    };
+    std::vector<Entry> m_faults;
+    int m_nextId = 1;
+};
+
+} // namespace sim

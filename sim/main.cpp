@@ -1,0 +1,153 @@
+// kesta-sim: a bank of receivers on a pseudo-terminal that a program opens
+// as a COM port.
+//
+//   kesta-sim --bank FILE --com-dir DIR --port COM3
+//             [--no-pacing] [--turnaround MS] [--log FILE|-]
+//
+// Prints "kesta-sim: listening on DIR/COM3 -> /dev/pts/N" once ready and runs
+// until SIGINT or SIGTERM; the COM entry is removed at exit.
+#include "bank.h"
+#include "simulator.h"
+
+#include "platform/clock.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace {
+
+volatile std::sig_atomic_t g_quit = 0;
+
+extern "C" void onSignal(int)
+{
+    g_quit = 1;
+}
+
+int usage(const char *why)
+{
+    std::fprintf(stderr,
+                 "kesta-sim: %s\n"
+                 "usage: kesta-sim --bank FILE --com-dir DIR --port COMn [--no-pacing] "
+                 "[--turnaround MS] [--log FILE|-]\n",
+                 why);
+    return 2;
+}
+
+bool validPortName(const std::string &p)
+{
+    if (p.size() < 4 || p.size() > 6 || p.compare(0, 3, "COM") != 0)
+        return false;
+    int n = 0;
+    for (size_t i = 3; i < p.size(); ++i) {
+        if (p[i] < '0' || p[i] > '9')
+            return false;
+        n = n * 10 + (p[i] - '0');
+    }
+    return n >= 1 && n <= 255;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    std::string bankPath, comDir, port, logPath;
+    bool pacing = true;
+    int turnaroundMs = 3;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&](std::string &out) {
+            if (i + 1 >= argc)
+                return false;
+            out = argv[++i];
+            return true;
+        };
+        if (a == "--bank") {
+            if (!value(bankPath))
+                return usage("--bank needs a file");
+        } else if (a == "--com-dir") {
+            if (!value(comDir))
+                return usage("--com-dir needs a folder");
+        } else if (a == "--port") {
+            if (!value(port))
+                return usage("--port needs a name such as COM3");
+        } else if (a == "--log") {
+            if (!value(logPath))
+                return usage("--log needs a file or -");
+        } else if (a == "--no-pacing") {
+            pacing = false;
+        } else if (a == "--turnaround") {
+            std::string v;
+            if (!value(v))
+                return usage("--turnaround needs milliseconds");
+            char *end = nullptr;
+            const long ms = std::strtol(v.c_str(), &end, 10);
+            if (v.empty() || *end != '\0' || ms < 0 || ms > 10000)
+                return usage("--turnaround takes 0..10000 milliseconds");
+            turnaroundMs = static_cast<int>(ms);
+        } else if (a == "--help" || a == "-h") {
+            usage("a bank of simulated receivers on a pseudo-terminal");
+            return 0;
+        } else {
+            return usage(("unknown argument " + a).c_str());
+        }
+    }
+    if (bankPath.empty() || comDir.empty() || port.empty())
+        return usage("--bank, --com-dir and --port are required");
+    if (!validPortName(port))
+        return usage("--port must be COM followed by a number, such as COM3");
+
+    sim::Bank bank;
+    try {
+        bank = sim::Bank::fromFile(bankPath);
+    } catch (const sim::BankError &e) {
+        std::fprintf(stderr, "kesta-sim: %s\n", e.what());
+        return 1;
+    }
+
+    sim::Simulator simulator(std::move(bank));
+    simulator.setPacing(pacing);
+    simulator.setTurnaroundMs(turnaroundMs);
+
+    std::unique_ptr<std::ofstream> logFile;
+    std::ostream *logOut = nullptr;
+    if (logPath == "-") {
+        logOut = &std::cerr;
+    } else if (!logPath.empty()) {
+        logFile = std::make_unique<std::ofstream>(logPath, std::ios::app);
+        if (!*logFile) {
+            std::fprintf(stderr, "kesta-sim: cannot write the log file %s\n", logPath.c_str());
+            return 1;
+        }
+        logOut = logFile.get();
+    }
+    if (logOut) {
+        simulator.setLogSink([logOut](const sim::LogEntry &e) {
+            *logOut << sim::formatLogEntry(e) << '\n';
+            logOut->flush();
+        });
+    }
+
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+
+    if (!simulator.start(comDir, port)) {
+        std::fprintf(stderr, "kesta-sim: %s\n", simulator.error().c_str());
+        return 1;
+    }
+    std::printf("kesta-sim: listening on %s -> %s\n", simulator.linkPath().c_str(),
+                simulator.slavePath().c_str());
+    std::fflush(stdout);
+
+    while (!g_quit)
+        platform::sleepMs(50);
+
+    simulator.stop();
+    return 0;
+}

@@ -1,0 +1,373 @@
+#include "simulator.h"
+
+#include "common/framing.h"
+#include "platform/clock.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace sim {
+namespace {
+
+// A line longer than any message is noise: it is logged and dropped.
+constexpr std::size_t MaxLineBytes = 512;
+// The worker looks at its flags at least this often.
+constexpr int PollSliceMs = 10;
+
+} // namespace
+
+std::string escapeBytes(const std::string &bytes)
+{
+    std::string out;
+    for (const unsigned char c : bytes) {
+        if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\\') {
+            out += "\\\\";
+        } else if (c < 0x20 || c > 0x7E) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02X", c);
+            out += buf;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+std::string formatLogEntry(const LogEntry &e)
+{
+    char stamp[40];
+    std::snprintf(stamp, sizeof stamp, "%12.6f ", static_cast<double>(e.timeUs) / 1e6);
+    std::string out = stamp;
+    out += e.direction == LogEntry::Direction::In ? "<- " : "-> ";
+    out += escapeBytes(e.bytes);
+    if (!e.note.empty())
+        out += "   [" + e.note + "]";
+    return out;
+}
+
+Simulator::Simulator(Bank bank) : m_engine(std::move(bank)) {}
+
+Simulator::~Simulator()
+{
+    stop();
+}
+
+bool Simulator::start(const std::string &folder, const std::string &comName)
+{
+    stop();
+    std::lock_guard lock(m_mutex);
+    m_error.clear();
+    m_hungUp = false;
+    m_hangUpRequested = false;
+    m_queue.clear();
+    if (!m_pty.open()) {
+        m_error = "cannot open a pseudo-terminal";
+        return false;
+    }
+    if (!m_pty.linkAs(folder, comName)) {
+        m_error = "cannot link " + folder + "/" + comName + " to " + m_pty.slavePath();
+        m_pty.close();
+        return false;
+    }
+    m_slavePath = m_pty.slavePath();
+    m_linkPath = folder + "/" + comName;
+    m_stop = false;
+    m_running = true;
+    m_worker = std::thread([this] { run(); });
+    return true;
+}
+
+void Simulator::stop()
+{
+    if (m_worker.joinable()) {
+        m_stop = true;
+        m_changed.notify_all();
+        m_worker.join();
+    }
+    m_running = false;
+    std::lock_guard lock(m_mutex);
+    m_pty.close();
+    m_linkPath.clear();
+}
+
+std::string Simulator::slavePath() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_slavePath;
+}
+
+std::string Simulator::linkPath() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_linkPath;
+}
+
+std::string Simulator::error() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_error;
+}
+
+void Simulator::setBaudRate(int baud)
+{
+    if (baud > 0)
+        m_baud = baud;
+}
+
+std::int64_t Simulator::byteUs() const
+{
+    // Start bit, eight data bits, stop bit.
+    return 10'000'000LL / std::max(m_baud.load(), 1);
+}
+
+int Simulator::addFault(const Fault &f)
+{
+    std::lock_guard lock(m_mutex);
+    return m_engine.addFault(f);
+}
+
+bool Simulator::removeFault(int id)
+{
+    std::lock_guard lock(m_mutex);
+    return m_engine.removeFault(id);
+}
+
+void Simulator::clearFaults()
+{
+    std::lock_guard lock(m_mutex);
+    m_engine.clearFaults();
+}
+
+bool Simulator::makeBusy(int address, int ms)
+{
+    std::lock_guard lock(m_mutex);
+    return m_engine.makeBusy(address, ms, platform::monotonicMs());
+}
+
+void Simulator::sendUnsolicited(const std::string &bytes)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_queue.push_front({platform::monotonicUs(), bytes, "unsolicited"});
+    }
+    m_changed.notify_all();
+}
+
+void Simulator::hangUp()
+{
+    if (!m_running) {
+        std::lock_guard lock(m_mutex);
+        m_pty.hangUp();
+        m_hungUp = true;
+        return;
+    }
+    m_hangUpRequested = true;
+    std::unique_lock lock(m_mutex);
+    m_changed.wait_for(lock, std::chrono::seconds(5), [this] { return m_hungUp.load(); });
+}
+
+std::vector<LogEntry> Simulator::log() const
+{
+    std::lock_guard lock(m_mutex);
+    return {m_log.begin(), m_log.end()};
+}
+
+void Simulator::clearLog()
+{
+    std::lock_guard lock(m_mutex);
+    m_log.clear();
+}
+
+bool Simulator::waitForLog(std::size_t count, int timeoutMs) const
+{
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                              [&] { return m_log.size() >= count; });
+}
+
+void Simulator::setLogSink(std::function<void(const LogEntry &)> sink)
+{
+    std::lock_guard lock(m_mutex);
+    m_sink = std::move(sink);
+}
+
+void Simulator::setLogCapacity(std::size_t n)
+{
+    std::lock_guard lock(m_mutex);
+    m_logCapacity = std::max<std::size_t>(n, 1);
+    while (m_log.size() > m_logCapacity)
+        m_log.pop_front();
+}
+
+std::optional<Receiver> Simulator::receiver(int address) const
+{
+    std::lock_guard lock(m_mutex);
+    const Receiver *rx = m_engine.bank().find(address);
+    if (!rx)
+        return std::nullopt;
+    Receiver copy = *rx;
+    settle(copy, platform::monotonicMs());
+    return copy;
+}
+
+bool Simulator::updateReceiver(int address, const std::function<void(Receiver &)> &change)
+{
+    std::lock_guard lock(m_mutex);
+    Receiver *rx = m_engine.receiver(address, platform::monotonicMs());
+    if (!rx)
+        return false;
+    change(*rx);
+    return true;
+}
+
+void Simulator::withEngine(const std::function<void(Engine &)> &fn)
+{
+    std::lock_guard lock(m_mutex);
+    fn(m_engine);
+}
+
+void Simulator::record(LogEntry e)
+{
+    std::function<void(const LogEntry &)> sink;
+    {
+        std::lock_guard lock(m_mutex);
+        m_log.push_back(e);
+        while (m_log.size() > m_logCapacity)
+            m_log.pop_front();
+        sink = m_sink;
+    }
+    m_changed.notify_all();
+    if (sink)
+        sink(e);
+}
+
+void Simulator::takeLine(const std::string &line, std::int64_t atUs)
+{
+    record({atUs, LogEntry::Direction::In, line, {}});
+    Response r;
+    {
+        std::lock_guard lock(m_mutex);
+        r = m_engine.handle(line, atUs / 1000);
+    }
+    if (r.bytes.empty() && r.after.empty())
+        return;
+    // The reply starts after the command's own line time (the pty delivers
+    // it at once; a serial line would not) and the turnaround.
+    std::int64_t due = atUs + m_turnaroundUs.load() + r.extraDelayMs * 1000;
+    if (m_pacing)
+        due += static_cast<std::int64_t>(line.size()) * byteUs();
+    std::lock_guard lock(m_mutex);
+    Pending p {due, r.bytes + r.after, r.note};
+    const auto it = std::upper_bound(m_queue.begin(), m_queue.end(), due,
+                                     [](std::int64_t d, const Pending &q) { return d < q.dueUs; });
+    m_queue.insert(it, std::move(p));
+}
+
+void Simulator::transmit(const Pending &p)
+{
+    const std::int64_t start = std::max(platform::monotonicUs(), m_lineFreeUs);
+    record({start, LogEntry::Direction::Out, p.bytes, p.note});
+    if (!m_pacing) {
+        if (!m_pty.write(p.bytes.data(), static_cast<int>(p.bytes.size())))
+            m_hungUp = true;
+        m_lineFreeUs = platform::monotonicUs();
+        return;
+    }
+    // A byte reaches the program once its stop bit is through.
+    const std::int64_t per = byteUs();
+    for (size_t i = 0; i < p.bytes.size(); ++i) {
+        const std::int64_t at = start + static_cast<std::int64_t>(i + 1) * per;
+        const std::int64_t wait = at - platform::monotonicUs();
+        if (wait > 0)
+            platform::sleepUs(wait);
+        if (!m_pty.write(&p.bytes[i], 1)) {
+            m_hungUp = true;
+            break;
+        }
+        if (m_stop || m_hangUpRequested)
+            break;
+    }
+    m_lineFreeUs = start + static_cast<std::int64_t>(p.bytes.size()) * per;
+}
+
+void Simulator::sendDue()
+{
+    for (;;) {
+        Pending p;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_queue.empty() || m_queue.front().dueUs > platform::monotonicUs())
+                return;
+            p = std::move(m_queue.front());
+            m_queue.pop_front();
+        }
+        transmit(p);
+        if (m_hungUp)
+            return;
+    }
+}
+
+void Simulator::run()
+{
+    std::string line;
+    char buf[256];
+    while (!m_stop) {
+        if (m_hangUpRequested && !m_hungUp) {
+            std::lock_guard lock(m_mutex);
+            m_pty.hangUp();
+            m_queue.clear();
+            m_hungUp = true;
+        }
+        if (m_hungUp) {
+            m_changed.notify_all();
+            std::unique_lock lock(m_mutex);
+            m_changed.wait_for(lock, std::chrono::milliseconds(50), [this] { return m_stop.load(); });
+            continue;
+        }
+
+        int timeoutMs = PollSliceMs;
+        {
+            std::lock_guard lock(m_mutex);
+            if (!m_queue.empty()) {
+                const std::int64_t left = m_queue.front().dueUs - platform::monotonicUs();
+                timeoutMs = static_cast<int>(std::clamp<std::int64_t>(left / 1000, 0, PollSliceMs));
+            }
+        }
+        const int n = m_pty.read(buf, sizeof buf, timeoutMs);
+        const std::int64_t now = platform::monotonicUs();
+        if (n < 0) {
+            // The pair broke under us: nothing more can be said or heard.
+            m_hungUp = true;
+            continue;
+        }
+        for (int i = 0; i < n; ++i) {
+            line += buf[i];
+            if (buf[i] == frame::CR) {
+                takeLine(line, now);
+                line.clear();
+            } else if (line.size() > MaxLineBytes) {
+                record({now, LogEntry::Direction::In, line, "overlong, dropped"});
+                line.clear();
+            }
+        }
+        // A due reply may be a fraction of a millisecond away.
+        {
+            std::unique_lock lock(m_mutex);
+            if (!m_queue.empty()) {
+                const std::int64_t left = m_queue.front().dueUs - platform::monotonicUs();
+                if (left > 0 && left < 1000) {
+                    lock.unlock();
+                    platform::sleepUs(left);
+                }
+            }
+        }
+        sendDue();
+    }
+    m_running = false;
+}
+
+} // namespace sim

@@ -1,0 +1,134 @@
+#pragma once
+#include "bank.h"
+#include "engine.h"
+
+#include "platform/pty.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+// A bank of receivers behind a pseudo-terminal: a program opens the COM
+// entry and talks to it as to receivers on a serial line. One worker thread
+// reads lines (bytes up to CR), lets the engine answer, and writes the
+// replies after the turnaround, byte by byte at the line rate. Every method
+// may be called from any thread while the worker runs.
+namespace sim {
+
+struct LogEntry {
+    enum class Direction { In, Out }; // In: from the program; Out: to it
+    std::int64_t timeUs = 0;  // platform::monotonicUs(): In when the CR was
+                              // read, Out when the first byte went out
+    Direction direction = Direction::In;
+    std::string bytes;        // as on the line, CR included
+    std::string note;         // faults that shaped a reply, "unsolicited", ...
+};
+
+// "<- %03N\r" style text of an entry, control bytes escaped (\r, \xNN).
+std::string formatLogEntry(const LogEntry &e);
+std::string escapeBytes(const std::string &bytes);
+
+class Simulator {
+public:
+    explicit Simulator(Bank bank = {});
+    ~Simulator();
+    Simulator(const Simulator &) = delete;
+    Simulator &operator=(const Simulator &) = delete;
+
+    // Opens the pseudo-terminal, makes <folder>/<comName> a link to its
+    // slave and starts answering. False (see error()) when any step fails.
+    bool start(const std::string &folder, const std::string &comName);
+    // Stops the worker, closes the line and removes the link.
+    void stop();
+    bool isRunning() const { return m_running.load(); }
+    std::string slavePath() const;
+    std::string linkPath() const;
+    std::string error() const;
+
+    // --- timing ----------------------------------------------------------
+    // Bytes go out one every 10 bit times of the baud rate (115200: about
+    // 86.8 us), and a reply does not start before the command itself would
+    // have taken its line time. Off: replies go out whole at once.
+    void setPacing(bool on) { m_pacing = on; }
+    bool pacing() const { return m_pacing; }
+    void setBaudRate(int baud);
+    int baudRate() const { return m_baud; }
+    // Pause between the end of a command and the start of its reply (3 ms).
+    void setTurnaroundMs(int ms) { m_turnaroundUs = static_cast<std::int64_t>(ms) * 1000; }
+    void setTurnaroundUs(std::int64_t us) { m_turnaroundUs = us; }
+    std::int64_t turnaroundUs() const { return m_turnaroundUs; }
+
+    // --- faults ----------------------------------------------------------
+    int addFault(const Fault &f);
+    bool removeFault(int id);
+    void clearFaults();
+    // The receiver answers nothing (and does nothing) for `ms` from now.
+    bool makeBusy(int address, int ms);
+    // Stray bytes on the line now, answering nothing.
+    void sendUnsolicited(const std::string &bytes);
+    // Hangs the line up: the master side closes and every later read or
+    // write of the program fails. Returns when it is done.
+    void hangUp();
+    bool isHungUp() const { return m_hungUp.load(); }
+
+    // --- log -------------------------------------------------------------
+    std::vector<LogEntry> log() const;
+    void clearLog();
+    // Waits until the log holds at least `count` entries; false on time-out.
+    bool waitForLog(std::size_t count, int timeoutMs) const;
+    // Called on the worker thread for every entry (e.g. to print it).
+    void setLogSink(std::function<void(const LogEntry &)> sink);
+    // Oldest entries are dropped beyond this many (default 100000).
+    void setLogCapacity(std::size_t n);
+
+    // --- receivers -------------------------------------------------------
+    // A copy of a receiver's state; nothing for an address not in the bank.
+    std::optional<Receiver> receiver(int address) const;
+    // Changes a receiver's state under the simulator's lock.
+    bool updateReceiver(int address, const std::function<void(Receiver &)> &change);
+    // Runs `fn` on the engine under the lock (whole-bank access).
+    void withEngine(const std::function<void(Engine &)> &fn);
+
+private:
+    struct Pending {
+        std::int64_t dueUs;
+        std::string bytes;
+        std::string note;
+    };
+
+    void run();
+    void takeLine(const std::string &line, std::int64_t atUs);
+    void sendDue();
+    void transmit(const Pending &p);
+    void record(LogEntry e);
+    std::int64_t byteUs() const;
+
+    platform::PseudoTerminal m_pty;
+    std::thread m_worker;
+    std::atomic<bool> m_running {false};
+    std::atomic<bool> m_stop {false};
+    std::atomic<bool> m_hangUpRequested {false};
+    std::atomic<bool> m_hungUp {false};
+    std::atomic<bool> m_pacing {true};
+    std::atomic<int> m_baud {115200};
+    std::atomic<std::int64_t> m_turnaroundUs {3000};
+
+    mutable std::mutex m_mutex;          // engine, queue, log, paths
+    mutable std::condition_variable m_changed;
+    Engine m_engine;
+    std::deque<Pending> m_queue;         // by due time
+    std::deque<LogEntry> m_log;
+    std::size_t m_logCapacity = 100000;
+    std::function<void(const LogEntry &)> m_sink;
+    std::string m_slavePath, m_linkPath, m_error;
+    std::int64_t m_lineFreeUs = 0;       // worker only
+};
+
+} // namespace sim

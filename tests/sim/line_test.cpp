@@ -1,0 +1,310 @@
+// The simulator on a real pseudo-terminal, read the way a program reads a
+// serial port: byte by byte up to CR within 0.3 s.
+#include "sim/simulator.h"
+
+#include "platform/clock.h"
+#include "platform/serialport.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+constexpr double ByteUs = 1e7 / 115200.0; // 10 bits at 115200 baud
+
+struct Read {
+    std::string bytes;   // what came, CR included when it came
+    bool complete = false; // ended by CR within the limit
+    bool failed = false;   // the port reported an error
+    std::int64_t elapsedUs = 0;
+};
+
+// Reads one reply: every byte up to CR, giving up after `limitMs`.
+Read readReply(platform::SerialPort &port, int limitMs = 300)
+{
+    Read r;
+    const std::int64_t t0 = platform::monotonicUs();
+    for (;;) {
+        char c = 0;
+        const auto res = port.readByte(c);
+        if (res == platform::SerialPort::ReadResult::Failed) {
+            r.failed = true;
+            break;
+        }
+        if (res == platform::SerialPort::ReadResult::Byte) {
+            r.bytes += c;
+            if (c == '\r') {
+                r.complete = true;
+                break;
+            }
+        }
+        if (platform::monotonicUs() - t0 > limitMs * 1000LL)
+            break;
+    }
+    r.elapsedUs = platform::monotonicUs() - t0;
+    return r;
+}
+
+// QSerialPort and QProcess want an application object.
+void ensureApplication()
+{
+    static int argc = 1;
+    static char name[] = "sim_line_test";
+    static char *argv[] = {name, nullptr};
+    if (!QCoreApplication::instance())
+        new QCoreApplication(argc, argv);
+}
+
+class Line : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ensureApplication(); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        qputenv("KESTA_COM_DIR", dir.path().toUtf8());
+        sim = std::make_unique<sim::Simulator>(sim::Bank::fromFile(std::string(KESTA_SOURCE_DIR) + "/resources/demo.bank"));
+        ASSERT_TRUE(sim->start(dir.path().toStdString(), "COM3")) << sim->error();
+        ASSERT_TRUE(port.open("COM3")) << port.lastError();
+        platform::LineSettings ls;
+        ls.readTimeoutMs = 20;
+        ASSERT_TRUE(port.configure(ls)) << port.lastError();
+    }
+
+    void TearDown() override
+    {
+        port.close();
+        if (sim)
+            sim->stop();
+    }
+
+    // Writes a command and reads its reply.
+    Read exchange(const std::string &command, int limitMs = 300)
+    {
+        port.purgeInput();
+        const std::int64_t t0 = platform::monotonicUs();
+        EXPECT_TRUE(port.write(command + "\r")) << command;
+        Read r = readReply(port, limitMs);
+        r.elapsedUs = platform::monotonicUs() - t0;
+        return r;
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<sim::Simulator> sim;
+    platform::SerialPort port;
+};
+
+TEST_F(Line, AnswersAndLogsBothWays)
+{
+    const Read a = exchange("#03A1");
+    EXPECT_TRUE(a.complete);
+    EXPECT_EQ(a.bytes, "$03\r");
+    const Read b = exchange("%17C");
+    EXPECT_EQ(b.bytes, "$17PASTOR\r");
+    EXPECT_TRUE(sim->receiver(3)->connected);
+
+    ASSERT_TRUE(sim->waitForLog(4, 1000));
+    const auto log = sim->log();
+    ASSERT_EQ(log.size(), 4u);
+    EXPECT_EQ(log[0].direction, sim::LogEntry::Direction::In);
+    EXPECT_EQ(log[0].bytes, "#03A1\r");
+    EXPECT_EQ(log[1].direction, sim::LogEntry::Direction::Out);
+    EXPECT_EQ(log[1].bytes, "$03\r");
+    EXPECT_EQ(log[2].bytes, "%17C\r");
+    EXPECT_EQ(log[3].bytes, "$17PASTOR\r");
+    // The reply starts no sooner than the command's line time plus the
+    // turnaround (3 ms) after the command.
+    EXPECT_GE(log[1].timeUs - log[0].timeUs, 3000 + static_cast<std::int64_t>(6 * ByteUs));
+    EXPECT_LE(log[0].timeUs, log[1].timeUs);
+    EXPECT_LE(log[1].timeUs, log[2].timeUs);
+    EXPECT_NE(sim::formatLogEntry(log[0]).find("<- #03A1\\r"), std::string::npos);
+}
+
+TEST_F(Line, BytesArePacedAtTheLineRate)
+{
+    sim->setTurnaroundUs(0);
+    // A 5-byte query and its 12-byte reply: 17 bytes of 10 bits.
+    for (int i = 0; i < 5; ++i) {
+        const Read r = exchange("%05N");
+        ASSERT_TRUE(r.complete);
+        ASSERT_EQ(r.bytes.size(), 12u);
+        EXPECT_GE(r.elapsedUs, static_cast<std::int64_t>(17 * ByteUs)) << i;
+    }
+}
+
+TEST_F(Line, TurnaroundDelaysTheReply)
+{
+    sim->setTurnaroundMs(40);
+    const Read r = exchange("%03E");
+    EXPECT_TRUE(r.complete);
+    EXPECT_GE(r.elapsedUs, 40000);
+    EXPECT_LT(r.elapsedUs, 300000);
+}
+
+TEST_F(Line, LateReplyMissesTheReaderAndArrivesAfter)
+{
+    sim->addFault(sim::Fault::late(5, 350, "N", 1));
+    const Read late = exchange("%05N");
+    EXPECT_FALSE(late.complete);
+    EXPECT_TRUE(late.bytes.empty());
+    // It comes all the same, 0.35 s after the command.
+    const Read after = readReply(port, 300);
+    EXPECT_TRUE(after.complete);
+    EXPECT_EQ(after.bytes.substr(0, 3), "$05");
+    // Used up: the next poll is on time.
+    EXPECT_TRUE(exchange("%05N").complete);
+}
+
+TEST_F(Line, CutReplyNeverCompletes)
+{
+    sim->addFault(sim::Fault::truncated(3, "%B"));
+    const Read r = exchange("%03B");
+    EXPECT_FALSE(r.complete);
+    EXPECT_EQ(r.bytes, "$031150E1");
+    EXPECT_TRUE(exchange("%03C").complete);
+}
+
+TEST_F(Line, SilentAddressAndStrayBytes)
+{
+    sim->addFault(sim::Fault::silent(22));
+    EXPECT_TRUE(exchange("%22N").bytes.empty());
+    sim->addFault(sim::Fault::junkBefore(17, "\x7F?", "N", 1));
+    EXPECT_EQ(exchange("%17N").bytes.substr(0, 5), "\x7F?$17");
+    sim->sendUnsolicited("noise\r");
+    const Read r = readReply(port, 300);
+    EXPECT_EQ(r.bytes, "noise\r");
+}
+
+TEST_F(Line, TwoCommandsInOneWriteAreAnsweredInTurn)
+{
+    port.purgeInput();
+    ASSERT_TRUE(port.write("%03C\r%05C\r"));
+    EXPECT_EQ(readReply(port).bytes, "$03VOCAL1\r");
+    EXPECT_EQ(readReply(port).bytes, "$05GUITAR\r");
+}
+
+TEST_F(Line, NoiseWithoutCarriageReturnIsDroppedAndTheLineRecovers)
+{
+    port.purgeInput();
+    ASSERT_TRUE(port.write(std::string(2000, 'x') + "\r"));
+    EXPECT_TRUE(readReply(port, 100).bytes.empty());
+    EXPECT_EQ(exchange("%22C").bytes, "$22CHOIR \r");
+    const auto log = sim->log();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back().bytes, "$22CHOIR \r");
+}
+
+TEST_F(Line, QorSilenceEndsAfterItsTime)
+{
+    sim->updateReceiver(3, [](sim::Receiver &r) { r.qorMs = 500; });
+    port.purgeInput();
+    ASSERT_TRUE(port.write("%03O\r"));
+    EXPECT_TRUE(readReply(port, 300).bytes.empty());
+    EXPECT_TRUE(exchange("%03N").bytes.empty());
+    platform::sleepMs(300);
+    EXPECT_TRUE(exchange("%03N").complete);
+}
+
+TEST_F(Line, HangUpMakesReadsFailWithoutHanging)
+{
+    ASSERT_TRUE(exchange("#03A1").complete);
+    sim->hangUp();
+    EXPECT_TRUE(sim->isHungUp());
+    const std::int64_t t0 = platform::monotonicMs();
+    const bool wrote = port.write("%03N\r");
+    const Read r = readReply(port, 300);
+    EXPECT_TRUE(!wrote || r.failed);
+    EXPECT_FALSE(r.complete);
+    EXPECT_LT(platform::monotonicMs() - t0, 2000);
+    // The simulator stops cleanly after a hang-up.
+    sim->stop();
+    EXPECT_FALSE(sim->isRunning());
+}
+
+TEST_F(Line, StopRemovesTheComEntry)
+{
+    const std::string link = sim->linkPath();
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(link)).isSymLink());
+    port.close();
+    sim->stop();
+    EXPECT_FALSE(QFileInfo(QString::fromStdString(link)).isSymLink());
+}
+
+// --- the program --------------------------------------------------------
+
+class Program : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ensureApplication(); }
+};
+
+TEST_F(Program, ListensUntilTerminated)
+{
+    QTemporaryDir com;
+    ASSERT_TRUE(com.isValid());
+    qputenv("KESTA_COM_DIR", com.path().toUtf8());
+    QProcess p;
+    p.start(KESTA_SIM_EXE, {"--bank", QString(KESTA_SOURCE_DIR) + "/resources/demo.bank", "--com-dir",
+                            com.path(), "--port", "COM7", "--no-pacing", "--turnaround", "1"});
+    ASSERT_TRUE(p.waitForStarted(5000));
+    ASSERT_TRUE(p.waitForReadyRead(5000));
+    const QString line = QString::fromUtf8(p.readLine()).trimmed();
+    EXPECT_TRUE(line.startsWith("kesta-sim: listening on " + com.path() + "/COM7 -> /dev/")) << line.toStdString();
+
+    {
+        platform::SerialPort port;
+        ASSERT_TRUE(port.open("COM7")) << port.lastError();
+        ASSERT_TRUE(port.configure({}));
+        ASSERT_TRUE(port.write("%22C\r"));
+        const Read r = readReply(port, 300);
+        EXPECT_EQ(r.bytes, "$22CHOIR \r");
+    }
+    p.terminate();
+    ASSERT_TRUE(p.waitForFinished(5000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_FALSE(QFileInfo(com.path() + "/COM7").isSymLink());
+}
+
+TEST_F(Program, RefusesABadBankOrBadArguments)
+{
+    QTemporaryDir com;
+    ASSERT_TRUE(com.isValid());
+    const QString bank = com.path() + "/bad.bank";
+    {
+        QFile f(bank);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[receiver 03]\nfamily = K99\n");
+    }
+    struct Case {
+        QStringList args;
+        int exitCode;
+        const char *message;
+    };
+    const Case table[] = {
+        {{"--bank", bank, "--com-dir", com.path(), "--port", "COM3"}, 1, "line 2"},
+        {{"--bank", com.path() + "/none.bank", "--com-dir", com.path(), "--port", "COM3"}, 1, "cannot open"},
+        {{"--com-dir", com.path(), "--port", "COM3"}, 2, "required"},
+        {{"--bank", bank, "--com-dir", com.path(), "--port", "LPT1"}, 2, "--port"},
+        {{"--bank", bank, "--com-dir", com.path(), "--port", "COM3", "--turnaround", "x"}, 2, "--turnaround"},
+        {{"--bank"}, 2, "--bank"},
+        {{"--frobnicate"}, 2, "unknown argument"},
+    };
+    for (const auto &c : table) {
+        QProcess p;
+        p.start(KESTA_SIM_EXE, c.args);
+        ASSERT_TRUE(p.waitForFinished(5000));
+        EXPECT_EQ(p.exitCode(), c.exitCode) << c.args.join(' ').toStdString();
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_TRUE(err.contains(c.message)) << err.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo(com.path() + "/COM3").exists());
+}
+
+} // namespace
