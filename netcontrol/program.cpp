@@ -1,0 +1,45 @@
+#include "program.h"
+
+#include "comlink.h"
+#include "receivertable.h"
+
+#include <charconv>
+
+int TvRegion = DefaultTvRegion;
+unsigned char PollingEnabled = 1;
+bool ScanRunning = false;
+bool ProgramEnding = false;
+
+std::string (*PanelAntennaLetterSource)(int slot) = nullptr;
+
+std::string PanelAntennaLetter(int slot)
+{
+    return PanelAntennaLetterSource ? PanelAntennaLetterSource(slot) : std::string();
+}
+
+ComLink &Link()
+{
+    static ComLink link;
+    return link;
+}
+
+ReceiverTable &Table()
+{
+    static ReceiverTable table(Link());
+    return table;
+}
+
+int ParseTvRegion(const std::string &stored, bool present)
+{
+    if (!present || stored.empty())
+        return DefaultTvRegion;
+    int value = 0;
+    const char *first = stored.data();
+    const char *last = stored.data() + stored.size();
+    if (*first == '+')
+        ++first;
+    const auto [end, ec] = std::from_chars(first, last, value);
+    if (ec != std::errc() || end != last)
+        return DefaultTvRegion;
+    return value;
+}
