@@ -1,9 +1,32 @@
 #include "serialport.h"
+#include "clock.h"
 #include "comdir.h"
 
-#include <QSerialPort>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
 
 namespace platform {
+
+namespace {
+speed_t speedFor(int baud)
+{
+    switch (baud) {
+    case 9600: return B9600;
+    case 19200: return B19200;
+    case 38400: return B38400;
+    case 57600: return B57600;
+    case 115200: return B115200;
+    default: return B0;
+    }
+}
+} // namespace
 
 SerialPort::SerialPort() = default;
 
@@ -33,13 +56,21 @@ bool SerialPort::open(const std::string &comName)
         m_lastError = comName + " is not a serial device";
         return false;
     }
-    m_port = std::make_unique<QSerialPort>();
-    m_port->setPortName(QString::fromStdString(device));
-    if (!m_port->open(QIODevice::ReadWrite)) {
-        m_lastError = m_port->errorString().toStdString();
-        m_port.reset();
+    const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        m_lastError = comName + ": " + std::strerror(errno);
         return false;
     }
+    // Exclusive use: a port another program (or another part of this one)
+    // holds is refused, as a second open of a COM port is.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        m_lastError = comName + " is in use";
+        ::close(fd);
+        return false;
+    }
+    ::ioctl(fd, TIOCEXCL);
+    m_fd = fd;
+    m_pending.clear();
     m_lastError.clear();
     return true;
 }
@@ -49,18 +80,30 @@ bool SerialPort::configure(const LineSettings &settings)
     m_settings = settings;
     if (!isOpen())
         return false;
-    bool ok = m_port->setBaudRate(settings.baudRate) && m_port->setDataBits(QSerialPort::Data8)
-        && m_port->setParity(QSerialPort::NoParity) && m_port->setStopBits(QSerialPort::OneStop)
-        && m_port->setFlowControl(QSerialPort::NoFlowControl);
-    if (!ok) {
-        m_lastError = m_port->errorString().toStdString();
+    const speed_t speed = speedFor(settings.baudRate);
+    termios tio {};
+    if (speed == B0 || ::tcgetattr(m_fd, &tio) != 0) {
+        m_lastError = m_comName + ": line settings refused";
+        return false;
+    }
+    // Raw 8N1, receiver on, modem lines ignored, no flow control of any kind,
+    // no translation of CR or LF, no replacement of bad bytes.
+    ::cfmakeraw(&tio);
+    tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS);
+    tio.c_cflag |= CS8 | CREAD | CLOCAL;
+    tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY | INPCK | PARMRK | IGNPAR);
+    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VTIME] = 0;
+    ::cfsetispeed(&tio, speed);
+    ::cfsetospeed(&tio, speed);
+    if (::tcsetattr(m_fd, TCSANOW, &tio) != 0) {
+        m_lastError = m_comName + ": " + std::strerror(errno);
         return false;
     }
     // DTR and RTS are held low. A pseudo-terminal has no modem lines and
-    // refuses these requests; that is not a failure of the port.
-    m_port->setDataTerminalReady(false);
-    m_port->setRequestToSend(false);
-    m_port->clearError();
+    // refuses this; that is not a failure of the port.
+    int lines = TIOCM_DTR | TIOCM_RTS;
+    ::ioctl(m_fd, TIOCMBIC, &lines);
     return true;
 }
 
@@ -76,69 +119,125 @@ void SerialPort::setWriteTimeout(int ms)
 
 bool SerialPort::isOpen() const
 {
-    return m_port && m_port->isOpen();
+    return m_fd >= 0;
 }
 
 void SerialPort::close()
 {
-    if (m_port) {
-        if (m_port->isOpen())
-            m_port->close();
-        m_port.reset();
+    if (m_fd >= 0) {
+        ::flock(m_fd, LOCK_UN);
+        ::close(m_fd);
+        m_fd = -1;
     }
+    m_pending.clear();
+}
+
+void SerialPort::fail(const char *what)
+{
+    m_lastError = m_comName + ": " + what + ": " + std::strerror(errno);
+    // A device that hung up or vanished stays failed: close it so that
+    // every later call fails at once instead of waiting.
+    if (errno == EIO || errno == ENXIO || errno == ENODEV || errno == EBADF)
+        close();
 }
 
 bool SerialPort::purgeInput()
 {
     if (!isOpen())
         return false;
-    return m_port->clear(QSerialPort::Input);
+    m_pending.clear();
+    return ::tcflush(m_fd, TCIFLUSH) == 0;
 }
 
 bool SerialPort::write(const std::string &bytes)
 {
     if (!isOpen())
         return false;
-    m_port->clearError();
-    const qint64 n = m_port->write(bytes.data(), static_cast<qint64>(bytes.size()));
-    if (n != static_cast<qint64>(bytes.size())) {
-        m_lastError = m_port->errorString().toStdString();
-        return false;
-    }
-    while (m_port->bytesToWrite() > 0) {
-        if (!m_port->waitForBytesWritten(m_settings.writeTimeoutMs)) {
-            m_lastError = m_port->errorString().toStdString();
+    const std::int64_t deadline = monotonicMs() + m_settings.writeTimeoutMs;
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(m_fd, bytes.data() + done, bytes.size() - done);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EINTR) {
+            fail("write");
+            return false;
+        }
+        const std::int64_t left = deadline - monotonicMs();
+        if (left <= 0) {
+            m_lastError = m_comName + ": write timed out";
+            return false;
+        }
+        pollfd p {m_fd, POLLOUT, 0};
+        if (::poll(&p, 1, static_cast<int>(left)) > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL))) {
+            errno = EIO;
+            fail("write");
             return false;
         }
     }
-    return isOpen();
+    return true;
 }
 
 SerialPort::ReadResult SerialPort::readByte(char &out)
 {
     if (!isOpen())
         return ReadResult::Failed;
-    if (m_port->bytesAvailable() == 0) {
-        m_port->clearError();
-        if (!m_port->waitForReadyRead(m_settings.readTimeoutMs)) {
-            const auto err = m_port->error();
-            if (!isOpen() || (err != QSerialPort::NoError && err != QSerialPort::TimeoutError)) {
-                m_lastError = m_port ? m_port->errorString().toStdString() : "port closed";
-                return ReadResult::Failed;
-            }
-            return ReadResult::Timeout;
+    if (m_pending.empty()) {
+        pollfd p {m_fd, POLLIN, 0};
+        const int r = ::poll(&p, 1, std::max(0, m_settings.readTimeoutMs));
+        if (r < 0) {
+            if (errno == EINTR)
+                return ReadResult::Timeout;
+            fail("read");
+            return ReadResult::Failed;
         }
+        if (r == 0)
+            return ReadResult::Timeout;
+        if (!(p.revents & POLLIN) && (p.revents & (POLLERR | POLLHUP | POLLNVAL))) {
+            errno = EIO;
+            fail("read");
+            return ReadResult::Failed;
+        }
+        // A reply comes a byte at a time at the line rate. Waking for each
+        // byte costs a system call pair per byte; letting a couple of byte
+        // times pass gathers them in one read, for a fraction of a
+        // millisecond.
+        int waiting = 0;
+        if (::ioctl(m_fd, FIONREAD, &waiting) == 0 && waiting < 4) {
+            const long long byteUs = 10LL * 1000000LL / std::max(1, m_settings.baudRate);
+            sleepUs(std::min(2 * byteUs, 1000LL));
+        }
+        char buf[256];
+        const ssize_t n = ::read(m_fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EAGAIN || errno == EINTR)
+                return ReadResult::Timeout;
+            fail("read");
+            return ReadResult::Failed;
+        }
+        if (n == 0) { // end of file: the other side hung up
+            errno = EIO;
+            fail("read");
+            return ReadResult::Failed;
+        }
+        m_pending.assign(buf, buf + n);
+        m_pendingPos = 0;
     }
-    if (m_port->read(&out, 1) != 1) {
-        m_lastError = m_port->errorString().toStdString();
-        return ReadResult::Failed;
-    }
+    out = m_pending[m_pendingPos++];
+    if (m_pendingPos >= m_pending.size())
+        m_pending.clear();
     return ReadResult::Byte;
 }
 
 long long SerialPort::bytesWaiting() const
 {
-    return isOpen() ? m_port->bytesAvailable() : 0;
+    if (!isOpen())
+        return 0;
+    int waiting = 0;
+    ::ioctl(m_fd, FIONREAD, &waiting);
+    return static_cast<long long>(m_pending.size() - (m_pending.empty() ? 0 : m_pendingPos)) + waiting;
 }
 
 } // namespace platform

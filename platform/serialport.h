@@ -1,8 +1,5 @@
 #pragma once
-#include <memory>
 #include <string>
-
-class QSerialPort;
 
 namespace platform {
 
@@ -71,7 +68,10 @@ public:
     const std::string &lastError() const { return m_lastError; }
 
 private:
-    std::unique_ptr<QSerialPort> m_port;
+    void fail(const char *what);
+    int m_fd = -1;
+    std::string m_pending; // bytes read from the device, not yet handed out
+    size_t m_pendingPos = 0;
     LineSettings m_settings;
     std::string m_comName;
     std::string m_lastError;

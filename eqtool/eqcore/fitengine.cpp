@@ -363,10 +363,9 @@ FitStepResult FitEngine::step(std::chrono::microseconds budget) {
       m.fitDisplay.trialBw = s.bwOf(end - 1);
       m.fitDisplay.trialGain = s.gainOf(end - 1);
       s.afterTrial = true;
-    }
-
-    if (s.cursor >= s.total) {
-      // Commit the section and move on.
+    } else {
+      // All trials of the section done (possibly none): commit and move on.
+      // The loop checks for a stop only after a trial, so this never ends a step.
       if (s.trialsInSection > 0) syncDisplay();
       EqSection& sec = m.bank[s.n];
       for (int i = 0; i < count; ++i) m.residualCurve[static_cast<std::size_t>(i)] -= sec.filterResponse[static_cast<std::size_t>(i)];
@@ -375,7 +374,7 @@ FitStepResult FitEngine::step(std::chrono::microseconds budget) {
       m.autoTuneIndex += 1;
       s.sectionActive = false;
       s.afterTrial = false;
-      continue;  // hand back only after a trial of the next section
+      continue;
     }
 
     if (stopRequested_ || std::chrono::steady_clock::now() >= deadline) {

@@ -250,6 +250,8 @@ TEST_F(CurveFiles, FailedLoadsSayWhyAndChangeNothing) {
   EXPECT_EQ(model_.statusText, "Target File:missing Open Failed  !!! \n");
   EXPECT_FALSE(model_.LoadSourceCurve((dir_ / "gone.dat").string()));
   EXPECT_EQ(model_.statusText, "Mic File:gone Load Failed  !!! \n");
+  EXPECT_FALSE(model_.LoadTargetCurve(dir_.string()));  // a folder, not a file
+  EXPECT_NE(model_.statusText.find(" Open Failed  !!! \n"), std::string::npos);
 
   EXPECT_FALSE(model_.LoadTargetCurve(Write("one.dat", "1000,3\n")));
   EXPECT_EQ(model_.statusText, "Target File:one has fewer than two points  !!! \n");

@@ -73,12 +73,16 @@ void ExpectSameFitState(const EqModel& a, const EqModel& b) {
   EXPECT_EQ(a.fitDisplay.trialGain, b.fitDisplay.trialGain);
 }
 
-// Reference run to completion, computed once per speed.
+// Reference run to completion, computed once; also counts its trials.
+std::int64_t gReferenceFastTrials = 0;
 const EqModel& ReferenceFastFit() {
   static EqModel ref = [] {
     EqModel m = SyntheticPair();
     m.fitSpeed = FitSpeed::Fast;
-    eqref::ReferenceRunAutoTune(m);
+    eqref::ReferenceRunAutoTune(m, [] {
+      ++gReferenceFastTrials;
+      return true;
+    });
     return m;
   }();
   return ref;
@@ -253,7 +257,9 @@ TEST(FitEngine, NormalPeakingSectionsMatchThePlainLoops) {
 TEST(FitEngine, StopAndResumeMatchThePlainLoops) {
   for (int threads : {1, 3}) {
     // Stop before the first step, after the first, in the shelves, among the peaking sections.
-    for (std::int64_t trialsBeforeStop : {0, 1, 2500, 15000}) {
+    ReferenceFastFit();
+    ASSERT_GT(gReferenceFastTrials, 8000);
+    for (std::int64_t trialsBeforeStop : {std::int64_t{0}, std::int64_t{1}, std::int64_t{2500}, gReferenceFastTrials / 2}) {
       SCOPED_TRACE(::testing::Message() << threads << " threads, stop after " << trialsBeforeStop << " trials");
       EqModel m = SyntheticPair();
       m.fitSpeed = FitSpeed::Fast;
@@ -323,4 +329,23 @@ TEST(FitEngine, AllZeroResidualLeavesEverySectionFlat) {
     EXPECT_EQ(m.bank[n].filterResponse[100], 0.0) << n;
   }
   EXPECT_TRUE(engine.lastRunDone());
+}
+
+TEST(FitEngine, AStepWithNoTimeLeftHandsBackAfterOneBlock) {
+  // Whatever the block size, a step must not run on through whole sections:
+  // with no time budget every section takes at least one step of its own.
+  EqModel m = SyntheticPair();
+  m.fitSpeed = FitSpeed::Fast;
+  FitEngine engine(m, 8);
+  engine.start();
+  int steps = 0;
+  std::int64_t trials = 0;
+  while (engine.step(std::chrono::microseconds(0)) == FitStepResult::Running) {
+    ++steps;
+    EXPECT_GT(engine.trialsDone(), trials);  // every step did some trials
+    trials = engine.trialsDone();
+    EXPECT_LE(m.autoTuneIndex, 26);
+  }
+  EXPECT_GE(steps, kFittedSections);
+  ExpectSameFitState(m, ReferenceFastFit());
 }

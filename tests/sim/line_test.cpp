@@ -52,7 +52,7 @@ Read readReply(platform::SerialPort &port, int limitMs = 300)
     return r;
 }
 
-// QSerialPort and QProcess want an application object.
+// QProcess wants an application object.
 void ensureApplication()
 {
     static int argc = 1;
