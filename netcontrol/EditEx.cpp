@@ -149,8 +149,12 @@ void TEditEx::keyPressEvent(QKeyEvent *event)
     }
     const QString t = event->text();
     // Navigation keys carry no character; shortcuts (copy, select all, undo)
-    // insert none. Both go to the edit as they are.
-    if (t.isEmpty() || (event->modifiers() & Qt::ControlModifier)) {
+    // insert none; Delete (which some keyboards deliver with the DEL
+    // character) and Escape edit or leave, they type nothing. All of them go
+    // to the edit as they are: only Backspace and Enter count as typed keys.
+    const char16_t first = t.isEmpty() ? 0 : t.at(0).unicode();
+    const bool typed = !t.isEmpty() && (first >= 0x20 || first == kBackspace || first == kEnter) && first != 0x7F;
+    if (!typed || (event->modifiers() & Qt::ControlModifier)) {
         QLineEdit::keyPressEvent(event);
         return;
     }

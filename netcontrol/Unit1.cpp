@@ -13,7 +13,6 @@
 #include "platform/clock.h"
 #include "platform/launcher.h"
 #include "platform/messagechannel.h"
-#include "platform/settingsstore.h"
 #include "program.h"
 
 #include <QAction>
@@ -212,8 +211,7 @@ void TForm1::FormCreate()
         Form2->hide();
         Form2->Timer2->stop();
     }
-    platform::SettingsStore store("KVT2Net");
-    TvRegion = ParseTvRegion(store.value("", "TV", ""), store.contains("", "TV"));
+    TvRegion = ReadStoredTvRegion();
     CheckTvRegionItem();
 }
 
@@ -243,8 +241,10 @@ void TForm1::ReleaseAndClose()
         platform::sleepMs(200);
     }
     link.CloseComPort();
-    platform::SettingsStore store("KVT2Net");
-    store.setValue("", "TV", std::to_string(TvRegion));
+    std::string where;
+    if (!StoreTvRegion(TvRegion, &where))
+        Dialogs().message(QStringLiteral("Cannot write the TV region to \"%1\".")
+                              .arg(QDir::toNativeSeparators(QString::fromStdString(where))));
 }
 
 void TForm1::FormClose()
@@ -687,7 +687,7 @@ void TForm1::ShowName(int slot, const std::string &text)
     ReceiverPanel *p = Panels[static_cast<size_t>(slot)];
     if (!p)
         return;
-    p->nameLabel->setText(QString::fromStdString(text));
+    p->setNameText(QString::fromStdString(text));
     p->nameLabel->show();
     p->setNameColours(PanelColour::White, PanelColour::Green);
 }
@@ -702,7 +702,7 @@ void TForm1::ShowK26Levels(int slot, const K26PanelLevels &lv)
     p->afBar()->setValue(lv.afBar);
     p->barA()->setValue(lv.barA);
     p->barB()->setValue(lv.barB);
-    p->secondLabel->setText(QString::fromStdString(lv.batteryText));
+    p->setSecondText(QString::fromStdString(lv.batteryText));
     if (lv.batteryOff) {
         p->secondLabel->show();
         p->batteryLamp()->hide();
@@ -724,9 +724,7 @@ void TForm1::ShowM4bLevels(int slot, const M4bPanelLevels &lv)
         return;
     p->afBar()->setValue(lv.afBar);
     p->rfBar()->setValue(lv.rfBar);
-    const QString mode = QString::fromStdString(lv.modeText);
-    if (p->secondLabel->text() != mode)
-        p->secondLabel->setText(mode);
+    p->setSecondText(QString::fromStdString(lv.modeText));
     p->batteryBar()->setValue(lv.batteryBar);
 }
 
@@ -766,12 +764,17 @@ void Apply(ReceiverPanel *p, const PanelPlacement &pl)
     p->setVisible(pl.visible);
 }
 
+// The button of the screen being shown is in the heavy system face, the
+// other in the dialog face. Where those faces are not installed the
+// substitute keeps the difference by weight.
 void MarkCurrentScreen(QPushButton *current, QPushButton *other)
 {
-    QFont bold = current->font();
-    bold.setBold(true);
-    current->setFont(bold);
+    QFont heavy = current->font();
+    heavy.setFamily(QStringLiteral("@System"));
+    heavy.setBold(true);
+    current->setFont(heavy);
     QFont plain = other->font();
+    plain.setFamily(QStringLiteral("MS Sans Serif"));
     plain.setBold(false);
     other->setFont(plain);
 }
@@ -877,7 +880,7 @@ void TForm1::ShowGroupChannel()
             const size_t i = static_cast<size_t>(s);
             const std::string text = GroupChannelLabel(t.StatusChar, t.RxGroup[i], t.RxChannel[i]);
             if (ReceiverPanel *p = Panels[i])
-                p->nameLabel->setText(QString::fromStdString(text));
+                p->setNameText(QString::fromStdString(text));
         }
     } catch (const std::exception &e) {
         ReportError(e);
@@ -892,7 +895,7 @@ void TForm1::ShowFrequency()
             const size_t i = static_cast<size_t>(s);
             const std::string text = FrequencyLabel(t.RxFrequency[i]);
             if (ReceiverPanel *p = Panels[i])
-                p->nameLabel->setText(QString::fromStdString(text));
+                p->setNameText(QString::fromStdString(text));
         }
     } catch (const std::exception &e) {
         ReportError(e);
@@ -905,7 +908,7 @@ void TForm1::ShowAddressName()
     for (int s = 1; s <= t.ReceiverCount && s <= 64; ++s) {
         const size_t i = static_cast<size_t>(s);
         if (ReceiverPanel *p = Panels[i])
-            p->nameLabel->setText(QString::fromStdString(AddressNameLabel(t.RxAddress[i], t.RxName[i])));
+            p->setNameText(QString::fromStdString(AddressNameLabel(t.RxAddress[i], t.RxName[i])));
     }
 }
 

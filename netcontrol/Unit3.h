@@ -1,22 +1,16 @@
 #pragma once
-#include "EditEx.h"
-#include "detailcontrols.h"
-#include "pagewidgets.h"
-
-#include <QImage>
-#include <QWidget>
+#include "detailpageform.h"
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QRadioButton;
 class QTabWidget;
 class QTimer;
 
 // The detail page of the K26 family: live bars and lamps, the settings
 // controls, signal-drop counters and QOR. Built once, shown by an opening and
 // hidden by its close.
-class TForm3 : public QWidget {
+class TForm3 : public DetailPageForm {
     Q_OBJECT
 public:
     TForm3(ComLink &link, ReceiverTable &table, QWidget *parent = nullptr);
@@ -25,13 +19,10 @@ public:
     // running again) when it ended with a message.
     bool OpenDetailPageK26(int slot);
 
-    DetailPage Core;
-
     // --- components ------------------------------------------------------
     QTabWidget *PageControl1;
     QWidget *TabSheet1, *TabSheet2;
     QLabel *Image1, *Image2;       // spectrum and RF monitor charts
-    QRadioButton *RadioButton3, *RadioButton4, *RadioButton5, *RadioButton6;
     QWidget *Panel1;
     QLabel *StaticText49, *StaticText50, *StaticText51; // deviation, RF A, RF B bars
     QWidget *ProgressBar1, *ProgressBar2, *ProgressBar4;
@@ -53,50 +44,40 @@ public:
 
     // --- handlers -------------------------------------------------------
     void FormCreate();
-    void FormClose();
+    void FormClose() override;
     void Timer2Timer();
     void ShowLevels();
-    void ShowTvChannel();
-    void Edit6KeyPress(QChar &Key);
-    void Edit2KeyPress(QChar &Key);
-    void BitBtn1Click();
-    void BitBtn2Click();
-    void BitBtn3Click();
-    void BitBtn4Click();
-    void BitBtn5Click();
-    void BitBtn6Click();
-    void BitBtn7MouseDown();
-    void BitBtn8MouseDown();
+    void Edit6KeyPress(QChar &Key) { FrequencyKeyPress(Key); }
+    void Edit2KeyPress(QChar &Key) { NameKeyPress(Key); }
+    void BitBtn1Click() { StepGroup(false); }
+    void BitBtn2Click() { StepGroup(true); }
+    void BitBtn3Click() { StepChannel(false); }
+    void BitBtn4Click() { StepChannel(true); }
+    void BitBtn5Click() { StepFrequency(false); }
+    void BitBtn6Click() { StepFrequency(true); }
+    void BitBtn7MouseDown() { SquelchStep(true); }
+    void BitBtn8MouseDown() { SquelchStep(false); }
     void BitBtn9Click();
     void BitBtn10Click();
     void BitBtn11Click();
     void BitBtn12Click();
     void BitBtn13Click();
-    void BitBtn14Click();
-    void DrawSquelchLine();
-    void EraseSquelchLine();
+    void BitBtn14Click() { ToggleMute(); }
 
     bool QorWaiting = false;
     pagelevels::K26View View;
 
 protected:
-    void closeEvent(QCloseEvent *e) override;
+    void ShowGroupChannel() override;
+    void ShowLevelDisplay() override { ShowLevels(); }
+    // An unconfirmed tune takes the receiver for offline.
+    void TuneNotConfirmed() override { OfflineClose(); }
+    void ShowSquelchIndicator(std::optional<float> dbuv) override;
+    QString AddressText() const override;
+    void SetTvText(const QString &text) override;
 
 private:
-    void ShowGroupChannel();
-    void ShowFrequencyChange(const DetailPage::FrequencyChange &c);
-    void AfterGroupChannel(DetailPage::Outcome o, const std::string &group, const std::string &channel);
-    void OfflineClose();
     void SetCommandsEnabled(bool on);
-    int ScanStepKHz() const;
-    void DrawSquelchRow(const QColor &c);
-    void PaintCharts();
-    template <typename F> void Guard(F body);
-
-    QImage m_spectrum, m_monitor;
-    int m_squelchRow = -1;
-    // Bumped by every close, so that a wait begun before it ends quietly.
-    unsigned m_generation = 0;
 };
 
 extern TForm3 *Form3;

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QProgressBar>
+#include <algorithm>
 
 TForm4 *Form4 = nullptr;
 
@@ -47,7 +48,9 @@ TForm4::TForm4(QWidget *parent)
 
 void TForm4::Label2Click()
 {
-    // Ends the address scan after the current address.
+    // Ends the address scan after the current address. The bar is asked to
+    // go one past its end and shows full, as a bar clamps what it is given.
+    ProgressBar1->setValue(std::clamp(Discovery::SkipPosition, ProgressBar1->minimum(), ProgressBar1->maximum()));
     if (Form1)
         Form1->SkipScan();
 }

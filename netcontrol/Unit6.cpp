@@ -8,12 +8,13 @@
 TForm6 *Form6 = nullptr;
 
 TForm6::TForm6(QWidget *parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    // A single border with the caption and no buttons in the title bar.
+    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint)
 {
     setWindowTitle(QStringLiteral("Display Select"));
     auto item = [this](const QString &text, int top) {
         auto *l = new QLabel(text, this);
-        l->setGeometry(1, top + 1, 175, 17);
+        l->setGeometry(0, top, 175, 17);
         l->setAutoFillBackground(true);
         l->setMouseTracking(true);
         l->installEventFilter(this);
@@ -24,12 +25,7 @@ TForm6::TForm6(QWidget *parent)
     StaticText4 = item(QStringLiteral("Show Receiver's Address_Name"), 40);
     StaticText3 = item(QStringLiteral("Show Squelch"), 60);
     StaticText3->hide();
-    // Single border around the items.
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::black);
-    setPalette(pal);
-    resize(177, 60);
+    resize(175, 57);
     Highlight(nullptr);
 }
 

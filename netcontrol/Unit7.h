@@ -1,18 +1,11 @@
 #pragma once
-#include "EditEx.h"
 #include "PieWidget.h"
-#include "detailcontrols.h"
-#include "pageopening.h"
-#include "pagewidgets.h"
+#include "detailpageform.h"
 
-#include <QImage>
 #include <QVector>
-#include <QWidget>
 
 class QLabel;
-class QLineEdit;
 class QPushButton;
-class QRadioButton;
 class QTabWidget;
 class QTimer;
 
@@ -36,7 +29,7 @@ private:
 
 // The detail page of the M4b family: segment meters, the diversity pie,
 // antenna, QOR and encryption label-buttons and the settings controls.
-class TForm7 : public QWidget {
+class TForm7 : public DetailPageForm {
     Q_OBJECT
 public:
     TForm7(ComLink &link, ReceiverTable &table, QWidget *parent = nullptr);
@@ -46,14 +39,11 @@ public:
     // it ended with a message.
     bool OpenDetailPageM4b(int slot, const std::string &antennaLetter);
 
-    DetailPage Core;
-
     // --- components ------------------------------------------------------
     QTabWidget *PageControl1;
     QWidget *TabSheet1, *TabSheet2, *TabSheet3;
     QLabel *Image3, *Image4;                // spectrum and RF monitor charts
     QLabel *StaticText58, *StaticText59;    // spectrum axis labels
-    QRadioButton *RadioButton3, *RadioButton4, *RadioButton5, *RadioButton6;
     QLabel *Image1, *Image2;                // receiver and transmitter pictures
     QVector<QLabel *> RfSegments, AfSegments, BatterySegments, SquelchSegments; // bottom to top
     QLabel *Shape1;
@@ -79,50 +69,40 @@ public:
 
     // --- handlers -------------------------------------------------------
     void FormCreate();
-    void FormClose();
+    void FormClose() override;
     void Timer1Timer();
     void ShowMeters();
     void ShowDiversityPie();
-    void ShowTvChannel();
-    void EditEx1KeyPress(QChar &Key);
-    void Edit1KeyPress(QChar &Key);
-    void BitBtn11Click();
-    void BitBtn12Click();
-    void BitBtn13Click();
-    void BitBtn14Click();
-    void BitBtn17Click();
-    void BitBtn18Click();
-    void BitBtn21MouseDown();
-    void BitBtn22MouseDown();
-    void BitBtn3Click();
+    void EditEx1KeyPress(QChar &Key) { FrequencyKeyPress(Key); }
+    void Edit1KeyPress(QChar &Key) { NameKeyPress(Key); }
+    void BitBtn11Click() { StepGroup(false); }
+    void BitBtn12Click() { StepGroup(true); }
+    void BitBtn13Click() { StepChannel(false); }
+    void BitBtn14Click() { StepChannel(true); }
+    void BitBtn17Click() { StepFrequency(true); }
+    void BitBtn18Click() { StepFrequency(false); }
+    void BitBtn21MouseDown() { SquelchStep(true); }
+    void BitBtn22MouseDown() { SquelchStep(false); }
+    void BitBtn3Click() { ToggleMute(); }
     void AntennaMouseDown(ClickLabel *label, msg::Antenna mode);
     void QorMouseDown();
     void EncryptionMouseDown(bool yes);
     void EncryptionMouseUp(bool yes);
     void AnimateQorTransfer();
-    void DrawSquelchLine();
-    void EraseSquelchLine();
 
 protected:
-    void closeEvent(QCloseEvent *e) override;
+    void ShowGroupChannel() override;
+    void ShowLevelDisplay() override;
+    // The page says so and keeps the previous frequency.
+    void TuneNotConfirmed() override;
+    void ShowSquelchIndicator(std::optional<float> dbuv) override;
+    QString AddressText() const override;
+    void SetTvText(const QString &text) override;
 
 private:
-    void ShowGroupChannel();
-    void ShowFrequencyChange(const DetailPage::FrequencyChange &c);
-    void AfterGroupChannel(DetailPage::Outcome o, const QString &group, const QString &channel);
     void ShowEncryption(bool on);
     void ShowAntenna(pageopening::AntennaLabel which);
-    void OfflineClose();
-    void StartLevelTimer();
     bool FirmwareBelow15() const;
-    int ScanStepKHz() const;
-    void DrawSquelchRow(const QColor &c);
-    void PaintCharts();
-    template <typename F> void Guard(F body);
-
-    QImage m_spectrum, m_monitor;
-    int m_squelchRow = -1;
-    unsigned m_generation = 0;
 };
 
 extern TForm7 *Form7;

@@ -141,21 +141,13 @@ bool IsValidName(const std::string &name)
 
 namespace {
 
-long HexOrThrow(const std::string &text)
-{
-    const auto v = frame::parseHex(text);
-    if (!v)
-        throw ConversionError("0x" + text);
-    return *v;
-}
-
 // The version number of the receiver asked last; no number is a conversion
 // error, as for every field without a default.
 float VersionOrThrow(const std::string &versionText)
 {
     const auto v = msg::VersionNumber(versionText);
     if (!v)
-        throw ConversionError(versionText.substr(0, 3));
+        throw ConversionError(versionText.substr(0, 3), ConversionError::Kind::FloatingPoint);
     return *v;
 }
 
@@ -292,9 +284,12 @@ DetailPage::Outcome DetailPage::SendGroupChannel(int group, int channel)
         if (g.size() == 1)
             cmd = msg::GroupChannelCommandOld(Address, g[0], channel);
     }
+    m_groupChannelSent = false;
     if (cmd.empty() || !ReceiverTable::ValidSlot(DetailSlot))
         return Outcome::Refused;
     const std::string r = m_link.Exchange(cmd);
+    // A write that failed leaves the command in the buffer.
+    m_groupChannelSent = m_link.CommandBuffer != cmd;
     const std::string code = frame::field(r, 4, 4);
     if (r.empty() || !frame::echoMatches(r, Address) || code.size() != 4 || !frame::parseHex(code))
         return Outcome::NotConfirmed;
@@ -315,7 +310,9 @@ DetailPage::Outcome DetailPage::GroupStep(bool up)
     const int n = static_cast<int>(HexOrThrow(m_table.GroupCountText));
     const int g = NextGroup(static_cast<int>(HexOrThrow(m_table.GroupText)), n, up);
     const Outcome o = SendGroupChannel(g, 1);
-    if (o == Outcome::Confirmed && NewFormat()) {
+    // The receiver may have changed its group without a reply that reached
+    // us: its limits are asked for in any case.
+    if (m_groupChannelSent && NewFormat()) {
         platform::sleepMs(50);
         ReadGroupLimits();
     }

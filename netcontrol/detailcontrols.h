@@ -71,6 +71,7 @@ public:
 
     PageFamily family() const { return m_family; }
     ReceiverTable &table() { return m_table; }
+    const ReceiverTable &table() const { return m_table; }
     ComLink &link() { return m_link; }
     bool IsK26() const { return m_family == PageFamily::K26; }
 
@@ -127,8 +128,9 @@ public:
     FrequencyChange StepFrequency(const std::string &boxText, int stepKHz, bool up);
 
     // Group/channel buttons. Committed (texts, receiver table, frequency) on
-    // the receiver's reply only. Throws ConversionError for texts that are
-    // not hex.
+    // the receiver's reply only; in the new form a group command that went
+    // out is followed, 50 ms later, by a group limits query whatever the
+    // reply. Throws ConversionError for texts that are not hex.
     Outcome GroupStep(bool up);
     Outcome ChannelStep(bool up);
 
@@ -164,6 +166,8 @@ private:
     Outcome SendGroupChannel(int group, int channel);
 
     PageFamily m_family;
+    // The last group/channel command went out on the line.
+    bool m_groupChannelSent = false;
     ComLink &m_link;
     ReceiverTable &m_table;
 };

@@ -6,15 +6,6 @@
 #include <cmath>
 #include <cstdio>
 
-namespace {
-long HexOrThrow(const std::string &text)
-{
-    const auto v = frame::parseHex(text);
-    if (!v)
-        throw ConversionError("0x" + text);
-    return *v;
-}
-} // namespace
 
 std::string GroupChannelLabel(const std::string &statusChar, const std::string &group, const std::string &channel)
 {

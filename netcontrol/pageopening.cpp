@@ -59,12 +59,21 @@ void ReadFrequencies(DetailPage &page, int slot)
     page.BandStopKHz = start + 25L * t.ScanPointCount;
 }
 
-// The group/channel texts and the user-frequency mode must convert before
-// the page can show them.
-void CheckGroupChannelTexts(const DetailPage &page)
+// The group and channel boxes show the texts as numbers, also before a
+// user-set frequency replaces them with "**": a text that is no hex number
+// ends the opening right after its query.
+void CheckGroupChannelTexts(const ReceiverTable &t)
 {
-    page.GroupBoxText();
-    page.ChannelBoxText();
+    HexOrThrow(t.GroupText);
+    HexOrThrow(t.ChannelText);
+}
+
+// The K26 numbering from 1.6 needs the group count (not on a user-set
+// frequency, where the boxes show "**").
+void CheckGroupCount(const DetailPage &page)
+{
+    if (!page.UserFrequency && page.Renumbered())
+        HexOrThrow(page.table().GroupCountText);
 }
 
 template <typename Body> Result Run(Body body)
@@ -98,9 +107,10 @@ Result OpenK26(DetailPage &page, int slot)
         Step([&] { return t.ReadIdentity(slot); });
         // The version is taken anew before each try.
         Step([&] { return page.NewFormat() ? page.ReadGroupChannel() : t.ReadGroupChannel(slot); });
+        CheckGroupChannelTexts(t);
         ReadFrequencies(page, slot);
         Step([&] { return t.ReadGroupLimitTable(slot); });
-        CheckGroupChannelTexts(page);
+        CheckGroupCount(page);
         Step([&] { return page.ReadSquelch(); });
     });
 }
@@ -123,9 +133,9 @@ Result OpenM4b(DetailPage &page, int slot)
         });
         page.UserFrequency = !t.StatusChar.empty() && (static_cast<unsigned char>(t.StatusChar[0]) & 0x01);
         Step([&] { return page.NewFormat() ? page.ReadGroupChannel() : t.ReadGroupChannel(slot); });
+        CheckGroupChannelTexts(t);
         ReadFrequencies(page, slot);
         Step([&] { return t.ReadGroupLimitTable(slot); });
-        CheckGroupChannelTexts(page);
         Step([&] { return page.ReadSquelch(); });
         Step([&] { return page.ReadEqPreset(); });
     });

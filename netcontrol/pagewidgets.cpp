@@ -102,3 +102,17 @@ void SetBlockColour(QLabel *block, const QColor &colour)
     pal.setColor(QPalette::Window, colour);
     block->setPalette(pal);
 }
+
+QLabel *MakeCaption(QWidget *parent, const QString &text, int x, int y, int w)
+{
+    auto *l = new QLabel(text, parent);
+    l->setGeometry(x, y, w, 20);
+    return l;
+}
+
+QPushButton *MakeButton(QWidget *parent, const QString &text, int x, int y, int w, int h)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setGeometry(x, y, w, h);
+    return b;
+}

@@ -62,3 +62,7 @@ protected:
 // A coloured label standing for a bar or a meter segment.
 QLabel *MakeBlock(QWidget *parent, const QRect &geometry, const QColor &colour, const QString &text = {});
 void SetBlockColour(QLabel *block, const QColor &colour);
+
+// A caption and a push button at a place on their parent.
+QLabel *MakeCaption(QWidget *parent, const QString &text, int x, int y, int w = 80);
+QPushButton *MakeButton(QWidget *parent, const QString &text, int x, int y, int w = 26, int h = 22);

@@ -134,16 +134,11 @@ QLabel *ReceiverPanel::text(const QString &t, int x, int y, Qt::Alignment align)
 void ReceiverPanel::buildK26()
 {
     resize(80, 80);
-    nameLabel = new QLabel(QStringLiteral("12 345678900"), this);
-    nameLabel->setGeometry(5, 1, 78, 16);
-    nameLabel->setFont(sizedFont(9));
-    nameLabel->setAlignment(Qt::AlignCenter);
-    nameLabel->setAutoFillBackground(true);
-    nameLabel->hide();
+    buildNameLabel();
 
     secondLabel = new QLabel(this);
-    secondLabel->setGeometry(62, 22, 24, 12);
-    secondLabel->setFont(sizedFont(7));
+    secondLabel->setGeometry(62, 22, 20, 10);
+    secondLabel->setFont(sizedFont(8));
     secondLabel->setAlignment(Qt::AlignCenter);
     secondLabel->setAutoFillBackground(true);
     QPalette pal = secondLabel->palette();
@@ -185,12 +180,7 @@ void ReceiverPanel::buildM4b()
     resize(90, 80);
     m_caption->setText(QString::number(m_slot));
 
-    nameLabel = new QLabel(QStringLiteral("12 345678900"), this);
-    nameLabel->setGeometry(5, 1, 78, 16);
-    nameLabel->setFont(sizedFont(9));
-    nameLabel->setAlignment(Qt::AlignCenter);
-    nameLabel->setAutoFillBackground(true);
-    nameLabel->hide();
+    buildNameLabel();
 
     secondLabel = new QLabel(this);
     secondLabel->setGeometry(4, 57, 20, 15);
@@ -217,8 +207,8 @@ void ReceiverPanel::buildM4b()
     }
 
     text(QStringLiteral("BT"), 72, 57);
-    text(QStringLiteral("AF"), 1, 40, Qt::AlignRight);
-    text(QStringLiteral("RF"), 1, 23, Qt::AlignRight);
+    text(QStringLiteral("AF"), 1, 38, Qt::AlignRight);
+    text(QStringLiteral("RF"), 1, 22, Qt::AlignRight);
     auto *green = text(QStringLiteral("22"), 9, 25);
     green->setAutoFillBackground(true);
     QPalette gp = green->palette();
@@ -231,6 +221,40 @@ void ReceiverPanel::buildM4b()
     speakerButton->setIconSize(QSize(16, 16));
     detailButton = new QPushButton(QStringLiteral("..."), this);
     detailButton->setGeometry(49, 56, 18, 18);
+}
+
+void ReceiverPanel::buildNameLabel()
+{
+    nameLabel = new QLabel(this);
+    nameLabel->setGeometry(5, 1, 70, 10);
+    nameLabel->setFont(sizedFont(11));
+    nameLabel->setAlignment(Qt::AlignCenter);
+    nameLabel->setAutoFillBackground(true);
+    setNameText(QStringLiteral("12 345678900"));
+    nameLabel->hide();
+}
+
+namespace {
+// A label sizes itself to its text from where it stands, as the class
+// library's labels do; the size it was built with is only a starting point.
+void FitToText(QLabel *label, const QString &text)
+{
+    label->setText(text);
+    label->adjustSize();
+}
+} // namespace
+
+void ReceiverPanel::setNameText(const QString &t)
+{
+    FitToText(nameLabel, t);
+}
+
+void ReceiverPanel::setSecondText(const QString &t)
+{
+    if (m_family == Family::K26)
+        FitToText(secondLabel, t);
+    else if (secondLabel->text() != t)
+        secondLabel->setText(t);
 }
 
 void ReceiverPanel::setCaption(const QString &t)

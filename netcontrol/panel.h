@@ -70,6 +70,12 @@ public:
     void setCaption(const QString &text);
     QString caption() const;
 
+    // The name label's and the second label's texts. The name label and a
+    // K26 panel's battery label size themselves to their text, keeping their
+    // left and top; the mode label of an M4b panel keeps its box.
+    void setNameText(const QString &text);
+    void setSecondText(const QString &text);
+
     // Name label colours.
     void setNameColours(const QColor &text, const QColor &background);
     QColor nameTextColour() const;
@@ -96,6 +102,7 @@ public:
 
 private:
     QLabel *text(const QString &t, int x, int y, Qt::Alignment align = Qt::AlignLeft);
+    void buildNameLabel();
     void buildK26();
     void buildM4b();
     int m_slot;

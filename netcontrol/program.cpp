@@ -1,6 +1,7 @@
 #include "program.h"
 
 #include "comlink.h"
+#include "platform/settingsstore.h"
 #include "receivertable.h"
 
 #include <charconv>
@@ -42,4 +43,25 @@ int ParseTvRegion(const std::string &stored, bool present)
     if (ec != std::errc() || end != last)
         return DefaultTvRegion;
     return value;
+}
+
+namespace {
+const char *const TvStore = "KVT2Net";
+const char *const TvKey = "TV";
+} // namespace
+
+int ReadStoredTvRegion()
+{
+    platform::SettingsStore store(TvStore);
+    return ParseTvRegion(store.value("", TvKey, ""), store.contains("", TvKey));
+}
+
+bool StoreTvRegion(int region, std::string *where)
+{
+    platform::SettingsStore store(TvStore);
+    if (store.setValue("", TvKey, std::to_string(region)))
+        return true;
+    if (where)
+        *where = store.fileName();
+    return false;
 }

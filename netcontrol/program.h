@@ -38,3 +38,10 @@ extern std::string (*PanelAntennaLetterSource)(int slot);
 // The TV region as stored ("TV" value): a decimal number, or the default
 // when absent or not a number.
 int ParseTvRegion(const std::string &stored, bool present);
+
+// The TV region of the per-user settings store ("TV"): the default when absent
+// or not a number.
+int ReadStoredTvRegion();
+// Writes the region as decimal text. False when the store could not be
+// written; `where` then names the store's file.
+bool StoreTvRegion(int region, std::string *where = nullptr);

@@ -6,6 +6,14 @@
 #include <algorithm>
 #include <cmath>
 
+long HexOrThrow(const std::string &text)
+{
+    const auto v = frame::parseHex(text);
+    if (!v)
+        throw ConversionError("0x" + text);
+    return *v;
+}
+
 float RfDbuv(int raw, RfPoint cal)
 {
     const RfPoint c = cal.usable();
@@ -179,11 +187,7 @@ bool ReceiverTable::ReadBandSteps(int slot)
     const std::string r = Ask(slot, msg::BandStepsQuery(Address(slot)));
     if (r.empty())
         return false;
-    const std::string f = frame::field(r, 4, 4);
-    const auto v = frame::parseHex(f);
-    if (!v)
-        throw ConversionError("0x" + f);
-    ScanPointCount = static_cast<int>(*v);
+    ScanPointCount = static_cast<int>(HexOrThrow(frame::field(r, 4, 4)));
     return true;
 }
 
@@ -191,24 +195,18 @@ bool ReceiverTable::ReadGroupLimitTable(int slot)
 {
     const auto v = msg::VersionNumber(VersionText);
     if (!v)
-        throw ConversionError(VersionText.substr(0, 3));
+        throw ConversionError(VersionText.substr(0, 3), ConversionError::Kind::FloatingPoint);
     const std::string r = Ask(slot, msg::GroupLimitsQuery(Address(slot)));
     if (r.empty())
         return false;
     if (!(*v < 1.2f)) {
         GroupCountText = frame::field(r, 4, 2);
-        const std::string f = frame::field(r, 6, 2);
-        const auto per = frame::parseHex(f);
-        if (!per)
-            throw ConversionError("0x" + f);
-        GroupLimitTable[0] = static_cast<int>(*per);
+        GroupLimitTable[0] = static_cast<int>(HexOrThrow(frame::field(r, 6, 2)));
     } else {
         GroupCountText = frame::field(r, 4, 1);
-        const auto count = frame::parseHex(GroupCountText);
-        if (!count)
-            throw ConversionError("0x" + GroupCountText);
+        const long count = HexOrThrow(GroupCountText);
         // One hex digit: at most 15 groups, which the table holds.
-        for (long g = 1; g <= *count; ++g) {
+        for (long g = 1; g <= count; ++g) {
             const size_t pos = static_cast<size_t>(4 + g - 1);
             if (pos >= r.size())
                 break;

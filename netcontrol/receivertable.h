@@ -10,9 +10,14 @@
 // and show it in a message box; the handler's work ends there.
 class ConversionError : public std::runtime_error {
 public:
-    explicit ConversionError(const std::string &text)
-        : std::runtime_error("'" + text + "' is not a valid value") {}
+    enum class Kind { Integer, FloatingPoint };
+    explicit ConversionError(const std::string &text, Kind kind = Kind::Integer)
+        : std::runtime_error("'" + text + "' is not a valid "
+                             + (kind == Kind::Integer ? "integer" : "floating point") + " value") {}
 };
+
+// A hex text read the way "0x" + text converts; ConversionError when it does not.
+long HexOrThrow(const std::string &text);
 
 // What a K26 panel shows after a status poll. Bar values are already
 // clamped into their bars' ranges.

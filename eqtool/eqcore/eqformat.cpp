@@ -33,7 +33,10 @@ std::string FormatNumber(double value) {
   while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
 
   std::string out = negative ? "-" : "";
-  if (exponent < -5 || exponent >= 15) {
+  // Fixed notation from 0.0001 up to 15 digits before the point; below
+  // 0.0001 (after rounding to 15 digits) the class library writes
+  // scientific notation: 0.0001 -> "0.0001", 0.00005 -> "5E-5".
+  if (exponent < -4 || exponent >= 15) {
     out += digits[0];
     if (digits.size() > 1) {
       out += '.';

@@ -75,7 +75,7 @@ std::vector<std::string> ConnectSweep(int last)
 {
     std::vector<std::string> out;
     for (int i = 1; i <= last; ++i) {
-        char buf[8];
+        char buf[16];
         std::snprintf(buf, sizeof buf, "#%02dA1\r", i);
         out.emplace_back(buf);
     }
@@ -141,6 +141,19 @@ TEST_F(DiscoveryTest, SkipEndsTheAddressScanAndReadsWhatWasFound)
     EXPECT_EQ(table.ReceiverCount, 2);
     EXPECT_EQ(view.skipTexts.rbegin()->first, 20);
     EXPECT_EQ(view.skipTexts[20], "SKIP    31%");
+
+    // 10 ms pass between an address's answer and the next address's connect.
+    const auto &log = s.log();
+    const auto answer = std::find_if(log.begin(), log.end(), [](const sim::LogEntry &e) {
+        return e.direction == sim::LogEntry::Direction::Out && e.bytes == "$03\r";
+    });
+    ASSERT_NE(answer, log.end());
+    const auto next = std::find_if(answer, log.end(), [](const sim::LogEntry &e) {
+        return e.direction == sim::LogEntry::Direction::In;
+    });
+    ASSERT_NE(next, log.end());
+    EXPECT_EQ(next->bytes, "#04A1\r");
+    EXPECT_GE(next->timeUs - answer->timeUs, 10000);
 }
 
 TEST_F(DiscoveryTest, ForeignEchoAndUnknownFamilyCountAsNotFound)

@@ -1,10 +1,13 @@
 // Name-label texts of the display modes, the program's own number format and
 // the panel placements of the layouts.
 #include "displaymodes.h"
+#include "program.h"
 #include "receivertable.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QTemporaryDir>
 #include <clocale>
 
 TEST(DisplayModes, GroupChannelTexts)
@@ -74,4 +77,26 @@ TEST(Layouts, ScreensAndFullView)
     EXPECT_EQ(GridTop(9), 80);
     EXPECT_EQ(GridLeft(64), 630);
     EXPECT_EQ(GridTop(64), 560);
+}
+
+TEST(TvRegionStore, TaiwanWhenAbsentWrittenAsTextAndAFailedWriteIsReported)
+{
+    QTemporaryDir config;
+    ASSERT_TRUE(config.isValid());
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+
+    EXPECT_EQ(ReadStoredTvRegion(), 5);
+    // A number outside the regions goes back as it came.
+    ASSERT_TRUE(StoreTvRegion(9));
+    EXPECT_EQ(ReadStoredTvRegion(), 9);
+    ASSERT_TRUE(StoreTvRegion(3));
+    EXPECT_EQ(ReadStoredTvRegion(), 3);
+
+    // The store's file cannot be written (a folder stands in its place).
+    const QString file = config.path() + "/KESTA/KVT2Net.ini";
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QDir().mkpath(file));
+    std::string where;
+    EXPECT_FALSE(StoreTvRegion(4, &where));
+    EXPECT_EQ(where, file.toStdString());
 }

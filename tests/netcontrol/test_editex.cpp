@@ -81,6 +81,29 @@ private slots:
         QCOMPARE(e.text(), QString("912"));
     }
 
+    // Delete is an editing key, not a character: it works in both modes and
+    // whatever the owner's key handler lets through.
+    void deleteKeyEdits()
+    {
+        for (auto mode : {TEditEx::tdNumber, TEditEx::tdText}) {
+            TEditEx e;
+            e.SetDataType(mode);
+            QList<QChar> seen;
+            e.OnKeyPress = [&](QChar &k) {
+                seen << k;
+                k = QChar();
+            };
+            e.setText("810.5");
+            e.setCursorPosition(0);
+            QTest::keyClick(&e, Qt::Key_Delete);
+            QCOMPARE(e.text(), QString("10.5"));
+            // Some keyboards deliver Delete with the DEL character as its text.
+            QTest::sendKeyEvent(QTest::Click, &e, Qt::Key_Delete, QString(QChar(0x7F)), Qt::NoModifier);
+            QCOMPARE(e.text(), QString("0.5"));
+            QVERIFY(seen.isEmpty());
+        }
+    }
+
     // Enter reaches the owner's handler in both modes; the box never sees
     // it (no returnPressed, no change).
     void enterGoesToTheOwnerOnly()

@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
@@ -72,6 +73,40 @@ class Kvt2NetScreen : public QObject {
         return t;
     }
 
+    // A label that sizes itself to its text shows all of it.
+    static bool ShowsWholeText(const QLabel *l)
+    {
+        const QFontMetrics fm(l->font());
+        return l->width() >= fm.horizontalAdvance(l->text()) && l->height() >= fm.height();
+    }
+    void checkPanelLabels()
+    {
+        for (int s : {1, 2}) {
+            const QLabel *name = P(s)->nameLabel;
+            QCOMPARE(name->pos(), QPoint(5, 1));
+            QCOMPARE(name->font().pointSize(), 11);
+            QVERIFY2(ShowsWholeText(name), qPrintable(name->text()));
+        }
+        // K26 battery label: font 8 at 62,22; the mode label of an M4b panel
+        // keeps its 20 x 15 box, bold.
+        const QLabel *battery = P(1)->secondLabel;
+        QCOMPARE(battery->pos(), QPoint(62, 22));
+        QCOMPARE(battery->font().pointSize(), 8);
+        QVERIFY2(ShowsWholeText(battery), qPrintable(battery->text()));
+        const QLabel *mode = P(2)->secondLabel;
+        QCOMPARE(mode->geometry(), QRect(4, 57, 20, 15));
+        QCOMPARE(mode->font().pointSize(), 8);
+        QVERIFY(mode->font().bold());
+        // The M4b panel's fixed texts.
+        QMap<QString, QPoint> texts;
+        for (const QLabel *l : P(2)->findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
+            texts[l->text()] = l->pos();
+        QCOMPARE(texts.value("BT"), QPoint(72, 57));
+        QCOMPARE(texts.value("AF").y(), 38);
+        QCOMPARE(texts.value("RF").y(), 22);
+        QCOMPARE(texts.value("22"), QPoint(9, 25));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -123,6 +158,8 @@ private slots:
         QCOMPARE(Form1->windowTitle(), QString("KVT2.Net WB Main Screen"));
         QCOMPARE(Form4->Label1->text(), QString("Checking Connected Receiver-->COM3"));
         QCOMPARE(Form4->Label2->text(), QString("SKIP    26%"));
+        // SKIP asks the bar for one past its end: it shows full.
+        QCOMPARE(Form4->ProgressBar1->value(), 64);
         QVERIFY(Form4->isHidden());
         QVERIFY(Form1->Timer1->isActive());
         QCOMPARE(Form1->Timer1->interval(), 70);
@@ -147,6 +184,7 @@ private slots:
         }
         QCOMPARE(P(2)->secondLabel->text(), QString("D"));
         QCOMPARE(P(2)->caption(), QString("2"));
+        checkPanelLabels();
         // Placeholders: 3..32 shown but disabled, 33..64 hidden.
         for (int s = 3; s <= 64; ++s) {
             QCOMPARE(P(s)->family(), ReceiverPanel::Family::K26);
@@ -156,8 +194,63 @@ private slots:
         QCOMPARE(P(9)->geometry(), QRect(0, 80, 90, 80));
         QVERIFY(Form1->Button2->font().bold());
         QVERIFY(!Form1->Button3->font().bold());
+        QCOMPARE(Form1->Button2->font().family(), QString("@System"));
+        QCOMPARE(Form1->Button3->font().family(), QString("MS Sans Serif"));
+        QCOMPARE(Form1->Button2->text(), QString("Screen1"));
+        QCOMPARE(Form1->Button3->text(), QString("Screen2"));
+        QCOMPARE(Form1->Button3->geometry(), QRect(360, 328, 361, 30));
         QVERIFY(m_messages.isEmpty());
         Form1->Timer1->stop();
+    }
+
+    void menusAndForms()
+    {
+        const struct {
+            QAction *item;
+            const char *text;
+            QKeySequence key;
+        } items[] = {
+            {Form1->Load1, "Load", QKeySequence("Ctrl+L")},
+            {Form1->Save1, "Save ", QKeySequence("Ctrl+S")},
+            {Form1->Exit1, "Exit", QKeySequence("Ctrl+X")},
+            {Form1->AutoDetectReceivers1, "Auto Detect Receivers", QKeySequence("Ctrl+D")},
+            {Form1->Reconnect1, "Reconnect", QKeySequence("Ctrl+C")},
+            {Form1->HideUnusedPanel1, "Hide Unused Panel", QKeySequence("Ctrl+H")},
+            {Form1->FullView1, "Full View", QKeySequence("Ctrl+F")},
+            {Form1->Australia1, "Australia", {}},
+            {Form1->China1, "China", {}},
+            {Form1->Europe1, "Europe", {}},
+            {Form1->Japan1, "Japan", {}},
+            {Form1->Taiwan1, "Taiwan", {}},
+            {Form1->USA1, "USA", {}},
+            {Form1->Content1, "Content", QKeySequence("Ctrl+O")},
+            {Form1->About1, "About", QKeySequence("Ctrl+A")},
+        };
+        for (const auto &i : items) {
+            QCOMPARE(i.item->text(), QString(i.text));
+            QCOMPARE(i.item->shortcut(), i.key);
+        }
+        QCOMPARE(Form1->SerialPort1->title(), QString("Serial Port"));
+        QCOMPARE(Form1->BaudRate1->title(), QString("Baud Rate"));
+        const auto baud = Form1->BaudRate1->actions();
+        QCOMPARE(baud.size(), 1);
+        QCOMPARE(baud[0]->text(), QString("115200"));
+        QVERIFY(!baud[0]->isEnabled());
+        // Unfound ports: disabled items without captions.
+        for (int i = 2; i <= 6; ++i)
+            QVERIFY(!Form1->COMItems[size_t(i)]->isEnabled() && Form1->COMItems[size_t(i)]->text().isEmpty());
+
+        QCOMPARE(Form5->windowTitle(), QString("About this program"));
+        QCOMPARE(Form5->size(), QSize(414, 120));
+        QStringList about;
+        for (const QLabel *l : Form5->findChildren<QLabel *>())
+            about << l->text();
+        QVERIFY(about.contains("Vandrel") && about.contains("2.Net"));
+        TForm4 fresh;
+        QCOMPARE(fresh.Label1->text(), QString("Checking Connected Receivers -->"));
+        QCOMPARE(fresh.Label2->text(), QString("SKIP"));
+        QCOMPARE(fresh.size(), QSize(446, 83));
+        QCOMPARE(fresh.ProgressBar1->maximum(), 64);
     }
 
     void k26Decoding_data()
@@ -340,6 +433,17 @@ private slots:
         Mouse(P(1)->nameLabel, QEvent::MouseButtonPress, {}, Qt::RightButton);
         QVERIFY(Form6->isVisible());
         QVERIFY(!Form6->StaticText3->isVisible());
+        // A window with its caption and no title-bar buttons.
+        QCOMPARE(Form6->windowTitle(), QString("Display Select"));
+        QVERIFY(Form6->windowFlags().testFlag(Qt::WindowTitleHint));
+        QVERIFY(!Form6->windowFlags().testFlag(Qt::FramelessWindowHint));
+        QVERIFY(!Form6->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+        QVERIFY(!Form6->windowFlags().testFlag(Qt::WindowSystemMenuHint));
+        QCOMPARE(Form6->StaticText1->text(), QString("Show Group and Channel"));
+        QCOMPARE(Form6->StaticText2->text(), QString("Show Frequency"));
+        QCOMPARE(Form6->StaticText3->text(), QString("Show Squelch"));
+        QCOMPARE(Form6->StaticText4->text(), QString("Show Receiver's Address_Name"));
+        QCOMPARE(Form6->StaticText4->geometry(), QRect(0, 40, 175, 17));
         Form6->StaticText2MouseMove();
         QCOMPARE(Form6->StaticText2->palette().color(QPalette::Window), QColor(0, 0, 255));
         QCOMPARE(Form6->StaticText1->palette().color(QPalette::Window), QColor(0xF0, 0xF0, 0xF0));
@@ -353,6 +457,7 @@ private slots:
 
         Form6->StaticText2MouseDown();
         QCOMPARE(P(1)->nameLabel->text(), QString("606.500MHZ"));
+        QVERIFY(ShowsWholeText(P(1)->nameLabel));
         Form6->StaticText4MouseDown();
         QCOMPARE(P(1)->nameLabel->text(), QString("03  VOCAL1"));
         QCOMPARE(P(2)->nameLabel->text(), QString("17  PASTOR"));
@@ -379,6 +484,8 @@ private slots:
         QCOMPARE(P(42)->geometry(), QRect(90, 80, 90, 80));
         QVERIFY(Form1->Button3->font().bold());
         QVERIFY(!Form1->Button2->font().bold());
+        QCOMPARE(Form1->Button3->font().family(), QString("@System"));
+        QCOMPARE(Form1->Button2->font().family(), QString("MS Sans Serif"));
 
         Form1->FullView1->trigger();
         QVERIFY(Form1->FullView1->isChecked());

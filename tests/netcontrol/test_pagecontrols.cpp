@@ -198,6 +198,19 @@ TEST_F(Controls, ChannelUpAtTheLimitGivesChannelOne)
     EXPECT_EQ(Rx().channel, 1);
 }
 
+// Old form (M4b before 2.0): a group change is not followed by a limits
+// query, and the command carries the group as one hex digit.
+TEST_F(Controls, OldFormGroupChangeAsksNoLimits)
+{
+    sim::Receiver rx = BandReceiver(sim::Family::M4b, 7, "1.90");
+    rx.group = 12;
+    rx.frequency = rx.channelCode(12, 1);
+    DetailPage &p = Open(rx);
+    ASSERT_EQ(p.GroupStep(true), Outcome::Confirmed);
+    EXPECT_EQ(line.Sent(), (Lines {"#07D11"}));
+    EXPECT_EQ(Rx().group, 1);
+}
+
 // Old form: the group character and one hex digit, channel 16 as "0".
 TEST_F(Controls, OldFormSendsChannelSixteenAsZero)
 {
@@ -227,6 +240,8 @@ TEST_F(Controls, UnconfirmedGroupChangeKeepsTheOldValues)
     DetailPage &p = Open(BandReceiver(sim::Family::K26, 7, "1.20"));
     line.simulator->addFault(sim::Fault::wrongAddressed(7, 8, "#D"));
     EXPECT_EQ(p.GroupStep(true), Outcome::NotConfirmed);
+    // The limits are asked for after the group command all the same.
+    EXPECT_EQ(line.Sent(), (Lines {"#07D0201", "%07H"}));
     EXPECT_EQ(line.table.GroupText, "01");
     EXPECT_EQ(line.table.RxGroup[1], "0"); // as discovery left it
     EXPECT_EQ(p.GroupBoxText(), "1");

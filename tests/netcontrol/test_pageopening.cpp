@@ -134,8 +134,57 @@ TEST_F(Opening, ReplyThatDoesNotConvertEndsTheOpening)
     const auto r = OpenK26();
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.message, "COM PORT Offline");
-    EXPECT_NE(r.message.find("is not a valid value"), std::string::npos) << r.message;
+    EXPECT_NE(r.message.find("is not a valid integer value"), std::string::npos) << r.message;
     EXPECT_EQ(line.Codes(), (Codes {"B", "J"}));
+}
+
+// A group or channel text that is no hex number ends the opening right after
+// its query, also on a user-set frequency (where the boxes would show "**").
+TEST_F(Opening, GroupChannelThatDoesNotConvertEndsTheOpeningThere)
+{
+    struct Case {
+        sim::Family family;
+        const char *firmware;
+        bool userFrequency;
+        int position;
+        Codes codes;
+    };
+    const Case cases[] = {
+        {sim::Family::K26, "1.20", false, 4, {"B", "J", "C", "A", "D"}},
+        {sim::Family::K26, "1.60", true, 6, {"B", "J", "C", "A", "D"}},
+        {sim::Family::M4b, "2.03", false, 6, {"J", "C", "A", "B", "D"}},
+        {sim::Family::M4b, "2.03", true, 4, {"J", "C", "A", "B", "D"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.firmware) + (c.userFrequency ? " user" : "") + " at " +
+                     std::to_string(c.position));
+        pagetest::SimLine l;
+        sim::Receiver rx = BandReceiver(c.family, 7, c.firmware);
+        if (c.userFrequency) {
+            rx.frequency = sim::codeOfMHz(810.000);
+            rx.userFrequency = true;
+        }
+        sim::Bank bank;
+        bank.add(rx);
+        ASSERT_TRUE(l.Start(std::move(bank)));
+        pagetest::Discovered(l.table, 2, 7, sim::familyName(rx.family));
+        l.simulator->addFault(sim::Fault::nonHex(7, "%D", -1, c.position));
+        DetailPage p {c.family == sim::Family::K26 ? PageFamily::K26 : PageFamily::M4b, l.link, l.table};
+        const auto r = c.family == sim::Family::K26 ? pageopening::OpenK26(p, 2) : pageopening::OpenM4b(p, 2);
+        EXPECT_FALSE(r.ok);
+        EXPECT_NE(r.message.find("is not a valid integer value"), std::string::npos) << r.message;
+        EXPECT_EQ(l.Codes(), c.codes);
+    }
+}
+
+// From 1.6 the K26 numbering needs the group count of the limits reply.
+TEST_F(Opening, GroupCountThatDoesNotConvertEndsTheRenumberedOpening)
+{
+    Start(BandReceiver(sim::Family::K26, 7, "1.60"));
+    line.simulator->addFault(sim::Fault::nonHex(7, "%H", -1, 4));
+    const auto r = OpenK26();
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(line.Codes(), (Codes {"B", "J", "C", "A", "D", "E", "I", "H"}));
 }
 
 TEST_F(Opening, FrequencyThatDoesNotConvertEndsTheOpening)
@@ -144,7 +193,7 @@ TEST_F(Opening, FrequencyThatDoesNotConvertEndsTheOpening)
     line.simulator->addFault(sim::Fault::nonHex(7, "%E", -1, 6));
     const auto r = OpenM4b();
     EXPECT_FALSE(r.ok);
-    EXPECT_NE(r.message.find("is not a valid value"), std::string::npos) << r.message;
+    EXPECT_NE(r.message.find("is not a valid integer value"), std::string::npos) << r.message;
 }
 
 // Firmware decides the group/channel reply form and the K26 numbering.

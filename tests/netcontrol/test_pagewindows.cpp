@@ -244,6 +244,63 @@ private slots:
         form.close();
     }
 
+    // A group change the receiver leaves unanswered: the page says so and the
+    // boxes show the previous (renumbered) values again; the limits are asked
+    // for all the same.
+    void k26UnansweredGroupChangeShowsThePreviousValues()
+    {
+        sim::Receiver rx = BandReceiver(sim::Family::K26, 7, "1.60");
+        rx.group = 9;
+        rx.channel = 3;
+        rx.frequency = rx.channelCode(9, 3);
+        Start(rx);
+        TForm3 form(line->link, line->table);
+        QVERIFY(form.OpenDetailPageK26(1));
+        form.Timer2->stop();
+        const QString freq = form.Edit6->text();
+        line->simulator->addFault(sim::Fault::silent(7, "#D"));
+        line->simulator->clearLog();
+        form.BitBtn2Click();
+        QCOMPARE(messages, QStringList({"Group/Channel not changed: the receiver did not confirm it"}));
+        QCOMPARE(form.Edit3->text(), QString("      20"));
+        QCOMPARE(form.Edit4->text(), QString("      19"));
+        QCOMPARE(form.Edit6->text(), freq);
+        QCOMPARE(line->Sent(), (std::vector<std::string> {"#07D0A01", "%07H"}));
+        QVERIFY(form.isVisible());
+
+        // Answered: the new group in the page's own numbering and its frequency.
+        messages.clear();
+        line->simulator->clearFaults();
+        form.BitBtn2Click();
+        QVERIFY(messages.isEmpty());
+        QCOMPARE(form.Edit3->text(), QString("      21"));
+        QCOMPARE(form.Edit4->text(), QString("      17"));
+        QCOMPARE(form.Edit6->text(), QString::fromStdString(MHzText(25L * rx.channelCode(10, 1))));
+        form.close();
+    }
+
+    // The M4b page stays open after an unanswered tune and keeps its
+    // frequency; squelch up lights two more segments.
+    void m4bUnansweredTuneAndSquelchUp()
+    {
+        Start(BandReceiver(sim::Family::M4b, 7, "2.03"));
+        TForm7 form(line->link, line->table);
+        QVERIFY(form.OpenDetailPageM4b(1, "A"));
+        form.Timer1->stop();
+        const QString freq = form.EditEx1->text();
+        line->simulator->addFault(sim::Fault::silent(7, "#K"));
+        form.EditEx1->setText("810");
+        QTest::keyClick(form.EditEx1, Qt::Key_Return);
+        QCOMPARE(messages, QStringList({"Frequency not changed: the receiver did not confirm it"}));
+        QCOMPARE(form.EditEx1->text(), freq);
+        QVERIFY(form.isVisible());
+
+        QVERIFY(!form.SquelchSegments[4]->isVisible());
+        form.BitBtn21MouseDown();
+        QVERIFY(form.SquelchSegments[5]->isVisible() && !form.SquelchSegments[6]->isVisible());
+        form.close();
+    }
+
     // The main screen closes both pages before an opening, shown or not; each
     // close lets the main poll run.
     void closingAHiddenPageReleasesThePoll()
