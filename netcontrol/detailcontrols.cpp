@@ -476,6 +476,10 @@ void DetailPage::SendQorStart()
 
 DetailPage::Outcome DetailPage::ConfirmEncryption(bool on)
 {
+    // Nobody reads an answer to the encryption command, but a receiver may
+    // still send one; let it arrive first, so that the purge before the
+    // status query drops it instead of taking it for the status.
+    platform::sleepMs(50);
     if (!m_table.ReadVersionStatus(DetailSlot) || m_table.StatusChar.empty())
         return Outcome::NotConfirmed;
     // Status bit 5 set means encryption off.
