@@ -433,44 +433,47 @@ void TForm1::ResetPanelsForRescan()
     t.ReceiverCount = 0;
 }
 
-void TForm1::AutoDetectReceivers1Click()
+bool TForm1::BeginRescan()
 {
     if (EqToolWindowExists() || ScanRunning)
-        return;
+        return false;
     Timer1->stop();
     Timer2->stop();
     CloseDetailPages();
     ResetPanelsForRescan();
     if (Form4)
         Form4->show();
-    Scan.EnumerateComPorts();
-    if (ProgramEnding)
-        return;
+    return true;
+}
+
+void TForm1::EndRescan()
+{
     if (Form4)
         Form4->hide();
     FullView1->setChecked(false);
     ShowScreen1();
 }
 
+void TForm1::AutoDetectReceivers1Click()
+{
+    if (!BeginRescan())
+        return;
+    Scan.EnumerateComPorts();
+    if (ProgramEnding)
+        return;
+    EndRescan();
+}
+
 void TForm1::Reconnect1Click()
 {
-    if (EqToolWindowExists() || ScanRunning)
+    if (!BeginRescan())
         return;
-    Timer1->stop();
-    Timer2->stop();
-    CloseDetailPages();
-    ResetPanelsForRescan();
-    if (Form4)
-        Form4->show();
     const bool found = Scan.ReconnectCurrentPort();
     if (ProgramEnding)
         return;
     if (found)
         Timer1->start();
-    if (Form4)
-        Form4->hide();
-    FullView1->setChecked(false);
-    ShowScreen1();
+    EndRescan();
 }
 
 void TForm1::Load1Click()

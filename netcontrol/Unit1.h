@@ -124,6 +124,10 @@ private:
     void Place(int slot, int position);
     void SetFormSize(int width, int height);
     void ResetPanelsForRescan();
+    // What Auto Detect and Reconnect do before and after their scan; false
+    // when a rescan is refused now.
+    bool BeginRescan();
+    void EndRescan();
     void ReleaseAndClose();
     void EndProgram();
     bool EqToolWindowExists() const;
