@@ -1,5 +1,7 @@
 #include "comlink.h"
 
+#include "messages.h"
+
 #include "platform/clock.h"
 
 ComLink::ComLink()
@@ -80,6 +82,7 @@ void ComLink::SendCommand()
         return;
     // Whatever arrived while the command went out is not its answer.
     m_device->purgeInput();
+    m_lastCommand = CommandBuffer;
     CommandBuffer.clear();
 }
 
@@ -89,6 +92,8 @@ void ComLink::ReadReply()
         CommandBuffer.clear();
         return;
     }
+    m_device->expectReply(msg::ExpectedReplyLength(m_lastCommand));
+    m_lastCommand.clear();
     const std::int64_t start = platform::monotonicMs();
     for (;;) {
         char c = 0;

@@ -69,6 +69,7 @@ public:
 
 private:
     DeviceFactory m_factory;
+    std::string m_lastCommand; // what SendCommand last wrote: its reply's length is a read hint
     std::unique_ptr<platform::SerialDevice> m_device;
     int m_timeoutMs = ScanTimeoutMs;
 };

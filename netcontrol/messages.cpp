@@ -159,6 +159,29 @@ bool VersionAtLeast(const std::string &versionText, float threshold)
     return v && !(*v < threshold);
 }
 
+int ExpectedReplyLength(const std::string &command)
+{
+    if (command.size() < 5 || command.compare(1, 2, "00") == 0)
+        return 0;
+    const char code = command[3];
+    if (command[0] == frame::QueryPrefix) {
+        switch (code) {
+        case 'A': return 15; // model + four calibration values
+        case 'B': return 10;
+        case 'C': return 10;
+        case 'D': return 6;  // old form; the new one is two longer
+        case 'E': case 'G': case 'I': case 'J': return 8;
+        case 'F': return 10;
+        case 'H': return 6;
+        case 'N': return 12;
+        default: return 0;   // QOR start and anything unknown
+        }
+    }
+    if (command[0] == frame::SetPrefix)
+        return code == 'D' ? 8 : 4; // group/channel answers with the new frequency
+    return 0;
+}
+
 bool IsExactAck(const std::string &reply, const std::string &a)
 {
     return reply.size() == 4 && reply[0] == '$' && frame::echoMatches(reply, a) && reply[3] == '\r';

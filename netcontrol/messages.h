@@ -51,6 +51,10 @@ std::optional<float> VersionNumber(const std::string &versionText);
 // are single precision, so "1.2" itself qualifies for 1.2.
 bool VersionAtLeast(const std::string &versionText, float threshold);
 
+// Length of the shortest reply a receiver gives to a command, CR included
+// (0 when none is awaited). Only a hint for gathering the bytes of a reply.
+int ExpectedReplyLength(const std::string &command);
+
 // Receivers answer with "$" + address + data + CR.
 bool IsExactAck(const std::string &reply, const std::string &a); // exactly "$aa\r"
 

@@ -146,6 +146,7 @@ bool SerialPort::purgeInput()
     if (!isOpen())
         return false;
     m_pending.clear();
+    m_expected = 0;
     return ::tcflush(m_fd, TCIFLUSH) == 0;
 }
 
@@ -201,13 +202,13 @@ SerialPort::ReadResult SerialPort::readByte(char &out)
             return ReadResult::Failed;
         }
         // A reply comes a byte at a time at the line rate. Waking for each
-        // byte costs a system call pair per byte; letting a couple of byte
-        // times pass gathers them in one read, for a fraction of a
-        // millisecond.
+        // byte costs a system call pair per byte: when the length of the
+        // awaited reply is known, let all but its last byte arrive and take
+        // them in one read; the last one wakes the next wait as it comes.
         int waiting = 0;
-        if (::ioctl(m_fd, FIONREAD, &waiting) == 0 && waiting < 4) {
+        if (m_expected > 1 && ::ioctl(m_fd, FIONREAD, &waiting) == 0 && waiting < m_expected - 1) {
             const long long byteUs = 10LL * 1000000LL / std::max(1, m_settings.baudRate);
-            sleepUs(std::min(2 * byteUs, 1000LL));
+            sleepUs(std::min((m_expected - 1 - waiting) * byteUs, 2000LL));
         }
         char buf[256];
         const ssize_t n = ::read(m_fd, buf, sizeof buf);
@@ -223,12 +224,18 @@ SerialPort::ReadResult SerialPort::readByte(char &out)
             return ReadResult::Failed;
         }
         m_pending.assign(buf, buf + n);
+        m_expected = std::max(0, m_expected - static_cast<int>(n));
         m_pendingPos = 0;
     }
     out = m_pending[m_pendingPos++];
     if (m_pendingPos >= m_pending.size())
         m_pending.clear();
     return ReadResult::Byte;
+}
+
+void SerialPort::expectReply(int bytes)
+{
+    m_expected = std::clamp(bytes, 0, 64);
 }
 
 long long SerialPort::bytesWaiting() const

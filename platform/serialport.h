@@ -23,6 +23,10 @@ public:
     virtual bool purgeInput() = 0;
     virtual bool write(const std::string &bytes) = 0;
     virtual ReadResult readByte(char &out) = 0;
+    // A hint: the next bytes to come are a reply of about this many bytes.
+    // A device may use it to gather them with fewer wake-ups; it changes
+    // neither what is read nor when a read gives up.
+    virtual void expectReply(int /*bytes*/) {}
 };
 
 // A COM port used synchronously from one thread: no receive thread, no
@@ -61,6 +65,7 @@ public:
     bool write(const std::string &bytes) override;
     // Reads one byte, waiting at most the read time-out.
     ReadResult readByte(char &out) override;
+    void expectReply(int bytes) override;
     // Bytes already received and waiting.
     long long bytesWaiting() const;
 
@@ -72,6 +77,7 @@ private:
     int m_fd = -1;
     std::string m_pending; // bytes read from the device, not yet handed out
     size_t m_pendingPos = 0;
+    int m_expected = 0; // bytes of the awaited reply not yet read from the device
     LineSettings m_settings;
     std::string m_comName;
     std::string m_lastError;

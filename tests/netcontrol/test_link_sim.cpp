@@ -113,6 +113,24 @@ TEST_F(LinkOnSim, ReopenUsesShortTimeOuts)
     EXPECT_LT(ms, 360); // about 0.3 s with 20 ms reads
 }
 
+// The read hint never asks to wait for more than a receiver sends: an
+// overlong hint would delay every reply of that kind.
+TEST_F(LinkOnSim, ReplyLengthHintsNeverExceedTheReplies)
+{
+    const std::string a = "07";
+    for (const std::string &cmd :
+         {msg::IdentityQuery(a), msg::VersionStatusQuery(a), msg::NameQuery(a), msg::GroupChannelQuery(a),
+          msg::FrequencyQuery(a), msg::SquelchQuery(a, ""), msg::GroupLimitsQuery(a), msg::BandStartQuery(a),
+          msg::BandStepsQuery(a), msg::StatusPoll(a), msg::ConnectCommand(a), msg::MuteCommand(a, false),
+          msg::NameCommand(a, "VOCAL1"), msg::GroupChannelCommandOld(a, '1', 2)}) {
+        const std::string r = link.Exchange(cmd);
+        ASSERT_FALSE(r.empty()) << cmd;
+        EXPECT_LE(msg::ExpectedReplyLength(cmd), static_cast<int>(r.size())) << cmd << " -> " << r;
+    }
+    EXPECT_EQ(msg::ExpectedReplyLength(msg::ReleaseCommand()), 0);
+    EXPECT_EQ(msg::ExpectedReplyLength(msg::QorStartCommand(a)), 0);
+}
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
