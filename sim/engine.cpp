@@ -6,68 +6,55 @@
 
 namespace sim {
 
-Fault Fault::silent(int address, const std::string &command, int count)
+namespace {
+Fault makeFault(FaultKind kind, int address, const std::string &command, int count)
 {
     Fault f;
-    f.kind = FaultKind::Silent;
+    f.kind = kind;
     f.address = address;
     f.command = command;
     f.count = count;
     return f;
 }
+} // namespace
+
+Fault Fault::silent(int address, const std::string &command, int count)
+{
+    return makeFault(FaultKind::Silent, address, command, count);
+}
 
 Fault Fault::late(int address, int delayMs, const std::string &command, int count)
 {
-    Fault f;
-    f.kind = FaultKind::Late;
-    f.address = address;
+    Fault f = makeFault(FaultKind::Late, address, command, count);
     f.delayMs = delayMs;
-    f.command = command;
-    f.count = count;
     return f;
 }
 
 Fault Fault::truncated(int address, const std::string &command, int count, int keepBytes)
 {
-    Fault f;
-    f.kind = FaultKind::Truncated;
-    f.address = address;
-    f.command = command;
-    f.count = count;
+    Fault f = makeFault(FaultKind::Truncated, address, command, count);
     f.keepBytes = keepBytes;
     return f;
 }
 
 Fault Fault::wrongAddressed(int address, int wrong, const std::string &command, int count)
 {
-    Fault f;
-    f.kind = FaultKind::WrongAddress;
-    f.address = address;
+    Fault f = makeFault(FaultKind::WrongAddress, address, command, count);
     f.wrongAddress = wrong;
-    f.command = command;
-    f.count = count;
     return f;
 }
 
 Fault Fault::nonHex(int address, const std::string &command, int count, int position)
 {
-    Fault f;
-    f.kind = FaultKind::NonHex;
-    f.address = address;
-    f.command = command;
-    f.count = count;
+    Fault f = makeFault(FaultKind::NonHex, address, command, count);
     f.position = position;
     return f;
 }
 
 Fault Fault::junkBefore(int address, const std::string &junk, const std::string &command, int count)
 {
-    Fault f;
-    f.kind = FaultKind::Junk;
-    f.address = address;
+    Fault f = makeFault(FaultKind::Junk, address, command, count);
     f.junk = junk;
-    f.command = command;
-    f.count = count;
     return f;
 }
 
