@@ -1,5 +1,5 @@
-#include "Unit1.h"
-#include "Unit2.h"
+#include "eqtool/mainwindow.h"
+#include "eqtool/about.h"
 
 #include "platform/instancelock.h"
 

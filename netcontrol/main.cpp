@@ -1,9 +1,9 @@
-#include "Unit2.h"
-#include "Unit4.h"
-#include "Unit5.h"
-#include "Unit6.h"
-#include "detailpages.h"
-#include "dialogs.h"
+#include "netcontrol/mainscreen/splash.h"
+#include "netcontrol/mainscreen/scanprogress.h"
+#include "netcontrol/mainscreen/about.h"
+#include "netcontrol/mainscreen/displayselect.h"
+#include "netcontrol/pages/detailpages.h"
+#include "netcontrol/mainscreen/dialogs.h"
 
 #include <QApplication>
 #include <exception>

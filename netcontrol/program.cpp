@@ -1,8 +1,8 @@
-#include "program.h"
+#include "netcontrol/program.h"
 
-#include "comlink.h"
+#include "netcontrol/link/comlink.h"
 #include "platform/settingsstore.h"
-#include "receivertable.h"
+#include "netcontrol/link/receivertable.h"
 
 #include <charconv>
 

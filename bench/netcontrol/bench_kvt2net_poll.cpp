@@ -7,11 +7,11 @@
 //   bench_kvt2net_poll [rounds=20]
 //
 // Runs headless (offscreen); the simulator program is taken from beside it.
-#include "Unit1.h"
-#include "Unit4.h"
-#include "comlink.h"
-#include "dialogs.h"
-#include "program.h"
+#include "netcontrol/mainscreen/mainwindow.h"
+#include "netcontrol/mainscreen/scanprogress.h"
+#include "netcontrol/link/comlink.h"
+#include "netcontrol/mainscreen/dialogs.h"
+#include "netcontrol/program.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -2,8 +2,8 @@
 // simulator on a pseudo-terminal, with line-rate pacing on and off.
 // Prints the median and spread per exchange and the overhead beyond the line
 // time of the bytes and the simulator's turnaround.
-#include "comlink.h"
-#include "messages.h"
+#include "netcontrol/link/comlink.h"
+#include "netcontrol/link/messages.h"
 
 #include "platform/clock.h"
 #include "sim/simulator.h"

@@ -1,7 +1,7 @@
 // The main window of Lumorin, driven headless: the receiver hand-over
 // through the real message channel, the manual rows as a user types into
 // them, the graphs' pixels and the commands refused while a fit runs.
-#include "eqtool/Unit1.h"
+#include "eqtool/mainwindow.h"
 
 #include "platform/messagechannel.h"
 

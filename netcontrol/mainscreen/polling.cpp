@@ -1,0 +1,84 @@
+#include "netcontrol/mainscreen/polling.h"
+
+#include "netcontrol/link/comlink.h"
+#include "common/framing.h"
+#include "netcontrol/link/messages.h"
+#include "netcontrol/link/receivertable.h"
+
+MainPoll::MainPoll(ComLink &link, ReceiverTable &table, PollView &view)
+    : m_link(link)
+    , m_table(table)
+    , m_view(view)
+{
+}
+
+void MainPoll::Tick()
+{
+    for (int v = 0; v < VisitsPerTick; ++v)
+        Visit();
+}
+
+void MainPoll::Visit()
+{
+    ReceiverTable &t = m_table;
+    if (PollCursor > t.ReceiverCount || !ReceiverTable::ValidSlot(PollCursor)) {
+        PollCursor = 1;
+        return;
+    }
+    const int slot = PollCursor;
+    const size_t s = static_cast<size_t>(slot);
+    if (t.RxOffline[s] != 1) {
+        t.ReadIdentity(slot);
+        const std::string poll = msg::StatusPoll(t.Address(slot));
+        std::string reply;
+        for (int attempt = 0; attempt < StatusTries && reply.empty() && !poll.empty(); ++attempt) {
+            m_link.CommandBuffer = poll;
+            m_link.SendCommand();
+            // The status poll reads whatever comes, but a command that never
+            // went out cannot have been answered.
+            const bool sent = m_link.CommandBuffer.empty();
+            m_link.ReadReply();
+            if (!sent)
+                m_link.CommandBuffer.clear();
+            reply = m_link.CommandBuffer;
+        }
+        if (!reply.empty()) {
+            t.DecodeStatus(slot, reply);
+        } else {
+            t.RxOffline[s] = 1;
+            m_view.MarkOffline(slot);
+        }
+    }
+    PollCursor += 1;
+}
+
+bool MainPoll::Reactivate(int slot)
+{
+    ReceiverTable &t = m_table;
+    if (t.SelectedAddress.empty() || slot < 1 || slot > t.ReceiverCount || !ReceiverTable::ValidSlot(slot))
+        return false;
+    if (t.RxOffline[static_cast<size_t>(slot)] != 1)
+        return false;
+    const std::string &a = t.Address(slot);
+    const std::string reply = m_link.Exchange(msg::ConnectCommand(a));
+    if (reply.empty() || !frame::echoMatches(reply, a))
+        return false;
+    t.RxOffline[static_cast<size_t>(slot)] = 0;
+    m_view.MarkOnline(slot);
+    return true;
+}
+
+bool MainPoll::ToggleMute()
+{
+    ReceiverTable &t = m_table;
+    if (t.SelectedAddress.empty())
+        return false;
+    t.ReadVersionStatus(t.SelectedIndex);
+    const int s = t.StatusText.empty() ? 0 : (static_cast<unsigned char>(t.StatusText[0]) & 3);
+    if (s == 0 || s == 1) {
+        t.StatusText = "2";
+        return t.SendMuteCommand(true);
+    }
+    t.StatusText = "1";
+    return t.SendMuteCommand(false);
+}

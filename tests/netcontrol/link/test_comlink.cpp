@@ -1,0 +1,220 @@
+// The link's send/read rules against a scripted device behind the same
+// interface as the real port, so that the timing of every byte is exact.
+#include "netcontrol/link/comlink.h"
+
+#include "platform/clock.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <set>
+
+namespace {
+
+struct Timed {
+    std::int64_t dueMs; // monotonic time at which the byte has arrived
+    char byte;
+};
+
+class ScriptedDevice : public platform::SerialDevice {
+public:
+    // What the receiver does when a command has been written: bytes with their
+    // delay after the write; `duringWrite` arrive while the command goes out.
+    std::string duringWrite;
+    std::vector<std::pair<int, std::string>> reply; // (ms after write, text)
+    bool failWrite = false;
+    bool hangUpAfterWrite = false;
+    std::vector<std::string> written;
+    std::deque<Timed> rx;
+    int timeoutMs = 200;
+    bool open_ = true;
+
+    bool open(const std::string &) override { return open_ = true; }
+    bool configure(const platform::LineSettings &s) override
+    {
+        timeoutMs = s.readTimeoutMs;
+        return true;
+    }
+    void setReadTimeout(int ms) override { timeoutMs = ms; }
+    bool isOpen() const override { return open_; }
+    void close() override { open_ = false; }
+    bool purgeInput() override
+    {
+        const auto now = platform::monotonicMs();
+        while (!rx.empty() && rx.front().dueMs <= now)
+            rx.pop_front();
+        return open_;
+    }
+    bool write(const std::string &bytes) override
+    {
+        if (failWrite || !open_)
+            return false;
+        written.push_back(bytes);
+        const auto now = platform::monotonicMs();
+        for (char c : duringWrite)
+            rx.push_back({now, c});
+        for (const auto &[delay, text] : reply)
+            for (char c : text)
+                rx.push_back({now + delay, c});
+        if (hangUpAfterWrite)
+            open_ = false;
+        return true;
+    }
+    ReadResult readByte(char &out) override
+    {
+        if (!open_)
+            return ReadResult::Failed;
+        const auto deadline = platform::monotonicMs() + timeoutMs;
+        while (platform::monotonicMs() < deadline) {
+            if (!rx.empty() && rx.front().dueMs <= platform::monotonicMs()) {
+                out = rx.front().byte;
+                rx.pop_front();
+                return ReadResult::Byte;
+            }
+            platform::sleepMs(1);
+        }
+        return ReadResult::Timeout;
+    }
+};
+
+struct Fixture {
+    ScriptedDevice *dev = nullptr;
+    ComLink link;
+    explicit Fixture(int timeoutMs = ComLink::ScanTimeoutMs)
+        : link([this] {
+              auto d = std::make_unique<ScriptedDevice>();
+              dev = d.get();
+              return d;
+          })
+    {
+        EXPECT_TRUE(link.OpenPort("COM1", timeoutMs));
+    }
+    // Runs one exchange and returns the reply with the time it took.
+    std::pair<std::string, std::int64_t> exchange(const std::string &cmd)
+    {
+        const auto t0 = platform::monotonicMs();
+        std::string r = link.Exchange(cmd);
+        return {r, platform::monotonicMs() - t0};
+    }
+};
+
+} // namespace
+
+TEST(ComLink, ReplyInTimeKeepsItsCR)
+{
+    Fixture f;
+    f.dev->reply = {{10, "$01\r"}};
+    auto [r, ms] = f.exchange("#01A1\r");
+    EXPECT_EQ(r, "$01\r");
+    EXPECT_EQ(f.dev->written, std::vector<std::string>{"#01A1\r"});
+    EXPECT_LT(ms, 150);
+}
+
+TEST(ComLink, ReplyWhoseCRComesLateIsDroppedWhole)
+{
+    Fixture f;
+    f.dev->reply = {{5, "$078A1E2F14"}, {330, "\r"}};
+    auto [r, ms] = f.exchange("%07N\r");
+    EXPECT_EQ(r, "");
+    EXPECT_EQ(f.link.CommandBuffer, "");
+    EXPECT_GE(ms, 300);
+}
+
+TEST(ComLink, ReplyCutBeforeCRCostsTheLimitPlusOneReadTimeOut)
+{
+    // With 200 ms reads the limit is noticed after the second empty read
+    // (about 0.4 s); with 20 ms reads just past 0.3 s.
+    const struct { int timeoutMs; int minMs, maxMs; } cases[] = {{200, 380, 600}, {20, 300, 420}};
+    for (const auto &c : cases) {
+        Fixture f(c.timeoutMs);
+        f.dev->reply = {{5, "$07"}};
+        auto [r, ms] = f.exchange("%07N\r");
+        EXPECT_EQ(r, "") << c.timeoutMs;
+        EXPECT_GE(ms, c.minMs) << c.timeoutMs;
+        EXPECT_LE(ms, c.maxMs) << c.timeoutMs;
+    }
+}
+
+TEST(ComLink, SilenceIsNoAnswer)
+{
+    Fixture f;
+    auto [r, ms] = f.exchange("%09N\r");
+    EXPECT_EQ(r, "");
+    EXPECT_GE(ms, 300);
+}
+
+TEST(ComLink, BytesBeforeEitherPurgeCannotFormTheReply)
+{
+    Fixture f;
+    // Stray bytes already waiting, bytes arriving during the write, then the
+    // real answer.
+    f.dev->rx.push_back({platform::monotonicMs(), '$'});
+    f.dev->rx.push_back({platform::monotonicMs(), '\r'});
+    f.dev->duringWrite = "$99\r";
+    f.dev->reply = {{10, "$01\r"}};
+    auto [r, ms] = f.exchange("#01A1\r");
+    EXPECT_EQ(r, "$01\r");
+}
+
+TEST(ComLink, FailedWriteKeepsTheCommandAndReadsNothing)
+{
+    Fixture f;
+    f.dev->failWrite = true;
+    f.dev->reply = {{1, "$01\r"}};
+    f.link.CommandBuffer = "#01A1\r";
+    f.link.SendCommand();
+    EXPECT_EQ(f.link.CommandBuffer, "#01A1\r");
+    EXPECT_EQ(f.link.Exchange("#01A1\r"), "");
+    EXPECT_FALSE(f.link.SendOnly("#00A0\r"));
+}
+
+TEST(ComLink, ClosedPortSendsNothingAndReadsNothing)
+{
+    ComLink link([] { return std::make_unique<ScriptedDevice>(); });
+    link.CommandBuffer = "%01N\r";
+    link.SendCommand(); // no port: the command stays
+    EXPECT_EQ(link.CommandBuffer, "%01N\r");
+    link.ReadReply();
+    EXPECT_EQ(link.CommandBuffer, "");
+}
+
+TEST(ComLink, HangUpFailsTheReadAtOnce)
+{
+    Fixture f;
+    f.dev->hangUpAfterWrite = true;
+    auto [r, ms] = f.exchange("%01N\r");
+    EXPECT_EQ(r, "");
+    EXPECT_LT(ms, 50);
+}
+
+TEST(ComLink, ProbeListsTheFirstSixPortsInAscendingOrder)
+{
+    struct Case { std::set<std::string> present; std::vector<std::string> listed; };
+    const Case cases[] = {
+        {{"COM5", "COM3"}, {"COM3", "COM5"}},
+        {{"COM1", "COM2", "COM4", "COM7", "COM9", "COM12", "COM15", "COM20"},
+         {"COM1", "COM2", "COM4", "COM7", "COM9", "COM12"}},
+        {{}, {}},
+    };
+    for (const auto &c : cases) {
+        struct Probe : ScriptedDevice {
+            const std::set<std::string> *present;
+            bool open(const std::string &n) override { return open_ = present->count(n) > 0; }
+        };
+        std::vector<std::string> probed;
+        ComLink link([&] {
+            auto d = std::make_unique<Probe>();
+            d->present = &c.present;
+            return d;
+        });
+        std::vector<std::pair<int, std::string>> menu;
+        link.AddComPortItem = [&](int i, const std::string &n) { menu.emplace_back(i, n); };
+        const int n = link.ProbeComPorts();
+        ASSERT_EQ(n, static_cast<int>(c.listed.size()));
+        for (int i = 0; i < n; ++i) {
+            EXPECT_EQ(link.ComPortNames[static_cast<size_t>(i + 1)], c.listed[static_cast<size_t>(i)]);
+            EXPECT_EQ(menu[static_cast<size_t>(i)], std::make_pair(i + 1, c.listed[static_cast<size_t>(i)]));
+        }
+        EXPECT_FALSE(link.IsOpen());
+    }
+}

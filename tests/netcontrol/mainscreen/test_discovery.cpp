@@ -1,0 +1,272 @@
+// Finding the port and the receivers: the exact wire sequence, the slots,
+// the progress texts and the panels asked for, against the simulator.
+#include "netcontrol/link/comlink.h"
+#include "netcontrol/mainscreen/discovery.h"
+#include "netcontrol/program.h"
+#include "netcontrol/link/receivertable.h"
+#include "tests/netcontrol/simline.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
+namespace {
+
+struct Recorder : DiscoveryView, ReceiverTableListener {
+    Discovery *scan = nullptr;
+    int skipAt = 0; // SKIP when the bar reaches this address (0: never)
+    std::vector<std::string> headings;
+    std::map<int, std::string> skipTexts;
+    std::vector<std::pair<int, std::string>> built;
+    std::map<int, std::string> families;
+    int noPort = 0, connected = 0, finished = 0, identityErrors = 0;
+
+    void ShowScanHeading(const std::string &t) override { headings.push_back(t); }
+    void ShowScanProgress(int position, const std::string &text) override { skipTexts[position] = text; }
+    void ProcessEvents() override
+    {
+        if (skipAt && scan->Progress >= skipAt && scan->Progress < Discovery::SkipPosition)
+            scan->Skip();
+    }
+    void BuildPanel(int slot, const std::string &family) override
+    {
+        built.emplace_back(slot, family);
+        families[slot] = family;
+    }
+    std::string PanelFamily(int slot) const override
+    {
+        auto it = families.find(slot);
+        return it == families.end() ? std::string() : it->second;
+    }
+    void NoComPort() override { ++noPort; }
+    void PortConnected() override { ++connected; }
+    void ScanFinished() override { ++finished; }
+    void IdentityError() override
+    {
+        ++identityErrors;
+        ProgramEnding = true;
+    }
+};
+
+struct DiscoveryTest : ::testing::Test {
+    SimLine line;
+    ComLink link;
+    ReceiverTable table {link};
+    Recorder view;
+    Discovery scan {link, table, view};
+    std::vector<std::pair<int, bool>> comChecks;
+    std::vector<std::pair<int, std::string>> comItems;
+
+    void SetUp() override
+    {
+        ProgramEnding = false;
+        view.scan = &scan;
+        table.setListener(&view);
+        link.AddComPortItem = [this](int i, const std::string &n) { comItems.emplace_back(i, n); };
+        link.CheckComPortItem = [this](int i) { comChecks.emplace_back(i, true); };
+        link.UncheckComPortItem = [this](int i) { comChecks.emplace_back(i, false); };
+    }
+    void TearDown() override { ProgramEnding = false; }
+};
+
+std::vector<std::string> ConnectSweep(int last)
+{
+    std::vector<std::string> out;
+    for (int i = 1; i <= last; ++i) {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "#%02dA1\r", i);
+        out.emplace_back(buf);
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(DiscoveryTest, FullStartupFindsBothFamiliesWithTheExactQuerySequence)
+{
+    auto &s = line.add(TwoFamilyBank(), "COM3");
+    scan.EnumerateComPorts();
+
+    std::vector<std::string> expected = ConnectSweep(64);
+    for (const char *q : {"%03A\r", "%03N\r", "%03C\r", "%03B\r", "%03E\r", "%03D\r",
+                          "%17A\r", "#17R0\r", "%17N\r", "%17C\r", "%17B\r", "%17E\r", "%17D\r"})
+        expected.emplace_back(q);
+    EXPECT_EQ(SimLine::sent(s), expected);
+
+    EXPECT_EQ(table.ReceiverCount, 2);
+    EXPECT_EQ(table.RxAddress[1], "03");
+    EXPECT_EQ(table.RxAddress[2], "17");
+    EXPECT_EQ(table.RxModel[1], "K26");
+    EXPECT_EQ(table.RxModel[2], "M4b");
+    EXPECT_EQ(table.RxName[1], "VOCAL1");
+    EXPECT_EQ(table.RxName[2], "PASTOR");
+
+    // Receivers' panels first, then hidden K26 placeholders for every other slot.
+    ASSERT_EQ(view.built.size(), 64u);
+    EXPECT_EQ(view.built[0], (std::pair<int, std::string> {1, "K26"}));
+    EXPECT_EQ(view.built[1], (std::pair<int, std::string> {2, "M4b"}));
+    for (size_t i = 2; i < 64; ++i)
+        EXPECT_EQ(view.built[i], (std::pair<int, std::string> {int(i) + 1, "K26"}));
+
+    EXPECT_EQ(view.headings, std::vector<std::string> {"Checking Connected Receiver-->COM3"});
+    const std::pair<int, const char *> percents[] = {{1, "SKIP    1%"}, {2, "SKIP    3%"}, {32, "SKIP    50%"},
+                                                     {63, "SKIP    98%"}, {64, "SKIP    100%"}};
+    for (const auto &[pos, text] : percents)
+        EXPECT_EQ(view.skipTexts[pos], text) << pos;
+
+    EXPECT_EQ(comItems, (std::vector<std::pair<int, std::string>> {{1, "COM3"}}));
+    EXPECT_EQ(comChecks, (std::vector<std::pair<int, bool>> {{1, true}}));
+    EXPECT_EQ(view.connected, 1);
+    EXPECT_EQ(view.finished, 1);
+    EXPECT_TRUE(scan.PanelsBuilt);
+    EXPECT_TRUE(link.IsOpen());
+    EXPECT_EQ(link.ReadTimeoutMs(), ComLink::ScanTimeoutMs);
+    EXPECT_FALSE(ScanRunning);
+}
+
+TEST_F(DiscoveryTest, SkipEndsTheAddressScanAndReadsWhatWasFound)
+{
+    auto &s = line.add(TwoFamilyBank(), "COM3");
+    view.skipAt = 20;
+    scan.EnumerateComPorts();
+
+    const auto sent = SimLine::sent(s);
+    auto expected = ConnectSweep(20);
+    ASSERT_GE(sent.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(sent.begin(), sent.begin() + 20), expected);
+    for (const auto &l : sent)
+        EXPECT_NE(l, "#21A1\r");
+    EXPECT_EQ(table.ReceiverCount, 2);
+    EXPECT_EQ(view.skipTexts.rbegin()->first, 20);
+    EXPECT_EQ(view.skipTexts[20], "SKIP    31%");
+
+    // 10 ms pass between an address's answer and the next address's connect.
+    const auto &log = s.log();
+    const auto answer = std::find_if(log.begin(), log.end(), [](const sim::LogEntry &e) {
+        return e.direction == sim::LogEntry::Direction::Out && e.bytes == "$03\r";
+    });
+    ASSERT_NE(answer, log.end());
+    const auto next = std::find_if(answer, log.end(), [](const sim::LogEntry &e) {
+        return e.direction == sim::LogEntry::Direction::In;
+    });
+    ASSERT_NE(next, log.end());
+    EXPECT_EQ(next->bytes, "#04A1\r");
+    EXPECT_GE(next->timeUs - answer->timeUs, 10000);
+}
+
+TEST_F(DiscoveryTest, ForeignEchoAndUnknownFamilyCountAsNotFound)
+{
+    sim::Bank bank;
+    bank.add(sim::makeReceiver(sim::Family::K26, 2, "1.20", "BADFAM"));
+    bank.add(sim::makeReceiver(sim::Family::K26, 3, "1.15", "VOCAL1"));
+    bank.add(sim::makeReceiver(sim::Family::K26, 5, "1.20", "OTHERA"));
+    bank.add(sim::makeReceiver(sim::Family::M4b, 6, "2.03", "PASTOR"));
+    auto &s = line.add(std::move(bank), "COM3");
+    // 05 answers the connect with another address: silent.
+    s.addFault(sim::Fault::wrongAddressed(5, 9, "#A"));
+    // 02's identity names a family nobody knows ("Z26").
+    s.addFault(sim::Fault::nonHex(2, "%A", -1, 4));
+    view.skipAt = 6;
+    scan.EnumerateComPorts();
+
+    EXPECT_FALSE(ProgramEnding);
+    EXPECT_EQ(table.ReceiverCount, 2);
+    EXPECT_EQ(table.RxAddress[1], "03");
+    EXPECT_EQ(table.RxAddress[2], "06");
+    EXPECT_EQ(table.RxModel[2], "M4b");
+    EXPECT_EQ(table.RxName[2], "PASTOR");
+    EXPECT_EQ(view.families[1], "K26");
+    EXPECT_EQ(view.families[2], "M4b");
+    // 02 was asked its identity only; 05 nothing beyond the connect.
+    const auto sent = SimLine::sent(s);
+    int asked02 = 0, asked05 = 0;
+    for (const auto &l : sent) {
+        asked02 += l.rfind("%02", 0) == 0;
+        asked05 += l.rfind("%05", 0) == 0 || l.rfind("#05R", 0) == 0;
+    }
+    EXPECT_EQ(asked02, 1);
+    EXPECT_EQ(asked05, 0);
+}
+
+TEST_F(DiscoveryTest, DefaultCalibrationIsAnAddressErrorThatEndsTheScan)
+{
+    sim::Bank bank;
+    auto k = sim::makeReceiver(sim::Family::K26, 1, "1.20", "FIRST1");
+    k.calLowA = k.calLowB = 1;
+    k.calHighA = k.calHighB = 40;
+    bank.add(k);
+    bank.add(sim::makeReceiver(sim::Family::K26, 2, "1.20", "SECND2"));
+    auto &s = line.add(std::move(bank), "COM3");
+    view.skipAt = 2;
+    scan.EnumerateComPorts();
+
+    EXPECT_EQ(view.identityErrors, 1);
+    const auto sent = SimLine::sent(s);
+    EXPECT_EQ(sent.back(), "%01A\r");
+    EXPECT_EQ(view.connected, 0);
+}
+
+TEST_F(DiscoveryTest, HighestPortFirstAndAnEmptyPortLeavesPlaceholders)
+{
+    // COM5 (tried first) has nobody; COM2 has the receivers.
+    auto &receivers = line.add(TwoFamilyBank(), "COM2");
+    sim::Bank empty;
+    auto &nobody = line.add(std::move(empty), "COM5");
+    // Both scans are cut after address 1, where nobody answers.
+    view.skipAt = 1;
+    scan.EnumerateComPorts();
+
+    EXPECT_EQ(comItems, (std::vector<std::pair<int, std::string>> {{1, "COM2"}, {2, "COM5"}}));
+    EXPECT_EQ(SimLine::sent(nobody), std::vector<std::string> {"#01A1\r"});
+    ASSERT_EQ(view.headings.size(), 2u);
+    EXPECT_EQ(view.headings[0], "Checking Connected Receiver-->COM5");
+    EXPECT_EQ(view.headings[1], "Checking Connected Receiver-->COM2");
+    // COM5's scan built 64 hidden placeholders; COM2's found nobody at 01
+    // either (cut there), so the highest port stays current, closed.
+    EXPECT_EQ(view.built.size(), 64u);
+    EXPECT_EQ(table.ReceiverCount, 0);
+    EXPECT_FALSE(link.IsOpen());
+    EXPECT_EQ(link.CurrentPortName, "COM5");
+    EXPECT_EQ(comChecks, (std::vector<std::pair<int, bool>> {{2, false}, {1, false}, {2, true}}));
+    (void)receivers;
+}
+
+TEST_F(DiscoveryTest, LaterPortReusesPlaceholderPanelsAndGivesAnM4bItsOwn)
+{
+    auto &receivers = line.add(TwoFamilyBank(), "COM2");
+    auto &nobody = line.add(sim::Bank {}, "COM5");
+    // First scan (COM5): cut at once. Second (COM2): cut after 17.
+    struct Staged : Recorder {
+        int stage = 0;
+        void ShowScanHeading(const std::string &t) override
+        {
+            Recorder::ShowScanHeading(t);
+            skipAt = ++stage == 1 ? 1 : 17;
+        }
+    } staged;
+    Discovery twoStage {link, table, staged};
+    staged.scan = &twoStage;
+    table.setListener(&staged);
+    twoStage.EnumerateComPorts();
+
+    EXPECT_EQ(table.ReceiverCount, 2);
+    EXPECT_TRUE(link.IsOpen());
+    EXPECT_EQ(link.CurrentPortName, "COM2");
+    // 64 placeholders from COM5's scan; only the M4b receiver needed a new
+    // panel (and was put into diversity mode).
+    ASSERT_EQ(staged.built.size(), 65u);
+    EXPECT_EQ(staged.built.back(), (std::pair<int, std::string> {2, "M4b"}));
+    const auto sent = SimLine::sent(receivers);
+    EXPECT_NE(std::find(sent.begin(), sent.end(), "#17R0\r"), sent.end());
+    EXPECT_EQ(SimLine::sent(nobody).size(), 1u);
+}
+
+TEST_F(DiscoveryTest, NoPortAtAllSaysSo)
+{
+    scan.EnumerateComPorts();
+    EXPECT_EQ(view.noPort, 1);
+    EXPECT_EQ(table.ReceiverCount, 0);
+    EXPECT_FALSE(link.IsOpen());
+}

@@ -1,0 +1,170 @@
+// The round-robin poll, the offline rule, re-activation and the mute toggle
+// against the simulator.
+#include "netcontrol/link/comlink.h"
+#include "common/framing.h"
+#include "netcontrol/mainscreen/polling.h"
+#include "netcontrol/link/receivertable.h"
+#include "tests/netcontrol/simline.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+struct Recorder : PollView, ReceiverTableListener {
+    std::vector<int> offline, online;
+    std::vector<std::string> glyphs;
+    std::map<int, K26PanelLevels> k26;
+    std::map<int, M4bPanelLevels> m4b;
+    void MarkOffline(int slot) override { offline.push_back(slot); }
+    void MarkOnline(int slot) override { online.push_back(slot); }
+    void SetSpeakerGlyph(const std::string &t) override { glyphs.push_back(t); }
+    void ShowK26Levels(int slot, const K26PanelLevels &l) override { k26[slot] = l; }
+    void ShowM4bLevels(int slot, const M4bPanelLevels &l) override { m4b[slot] = l; }
+};
+
+struct PollTest : ::testing::Test {
+    SimLine line;
+    ComLink link;
+    ReceiverTable table {link};
+    Recorder view;
+    MainPoll poll {link, table, view};
+    sim::Simulator *sim = nullptr;
+
+    // Receivers at the given addresses, in those slots, port open.
+    void Bank(const std::vector<std::pair<sim::Family, int>> &rx)
+    {
+        sim::Bank bank;
+        int slot = 0;
+        for (const auto &[family, address] : rx) {
+            bank.add(sim::makeReceiver(family, address, family == sim::Family::K26 ? "1.20" : "2.03", "RX"));
+            ++slot;
+            table.RxAddress[size_t(slot)] = frame::decimalAddress(address);
+        }
+        table.ReceiverCount = slot;
+        sim = &line.add(std::move(bank), "COM3");
+        ASSERT_TRUE(link.OpenPort("COM3", ComLink::ScanTimeoutMs));
+        table.setListener(&view);
+    }
+    std::vector<std::string> Sent() { return SimLine::sent(*sim); }
+};
+
+} // namespace
+
+TEST_F(PollTest, ThreeVisitsPerTickAndTheWrapCostsOne)
+{
+    Bank({{sim::Family::K26, 1}, {sim::Family::K26, 2}, {sim::Family::K26, 3}, {sim::Family::K26, 4},
+          {sim::Family::K26, 5}});
+    poll.PollCursor = 5;
+    poll.Tick();
+    EXPECT_EQ(Sent(), (std::vector<std::string> {"%05A\r", "%05N\r", "%01A\r", "%01N\r"}));
+    EXPECT_EQ(poll.PollCursor, 2);
+    sim->clearLog();
+    poll.Tick();
+    EXPECT_EQ(Sent(), (std::vector<std::string> {"%02A\r", "%02N\r", "%03A\r", "%03N\r", "%04A\r", "%04N\r"}));
+    EXPECT_EQ(view.k26.size(), 5u);
+}
+
+TEST_F(PollTest, OfflineSlotsArePassedOverWithoutAnExchange)
+{
+    Bank({{sim::Family::K26, 1}, {sim::Family::K26, 2}, {sim::Family::K26, 3}, {sim::Family::K26, 4}});
+    table.RxOffline[2] = table.RxOffline[3] = 1;
+    poll.Tick();
+    EXPECT_EQ(Sent(), (std::vector<std::string> {"%01A\r", "%01N\r"}));
+    EXPECT_EQ(poll.PollCursor, 4);
+}
+
+TEST_F(PollTest, AnswerOnTheThirdStatusPollKeepsTheReceiverOnline)
+{
+    Bank({{sim::Family::K26, 3}});
+    sim->addFault(sim::Fault::silent(3, "%N", 2));
+    poll.Visit();
+    EXPECT_EQ(Sent(), (std::vector<std::string> {"%03A\r", "%03N\r", "%03N\r", "%03N\r"}));
+    EXPECT_EQ(table.RxOffline[1], 0);
+    EXPECT_TRUE(view.offline.empty());
+    EXPECT_EQ(view.k26.count(1), 1u);
+}
+
+TEST_F(PollTest, ThreeSilencesPutItOfflineAndDoubleClickBringsItBack)
+{
+    Bank({{sim::Family::K26, 3}, {sim::Family::M4b, 17}});
+    const int silent = sim->addFault(sim::Fault::silent(3, "%N"));
+    poll.Visit();
+    EXPECT_EQ(table.RxOffline[1], 1);
+    EXPECT_EQ(view.offline, std::vector<int> {1});
+    EXPECT_EQ(view.k26.count(1), 0u);
+
+    // Not polled again: a full round only asks 17.
+    sim->clearLog();
+    poll.Tick();
+    poll.Tick();
+    for (const auto &l : Sent())
+        EXPECT_EQ(l.substr(0, 3), "%17") << l;
+
+    // Re-activation needs the mouse over a used slot.
+    sim->removeFault(silent);
+    sim->clearLog();
+    table.SelectedIndex = 1;
+    table.SelectedAddress.clear();
+    EXPECT_FALSE(poll.Reactivate(1));
+    EXPECT_TRUE(Sent().empty());
+    table.SelectedAddress = "03";
+    EXPECT_TRUE(poll.Reactivate(1));
+    EXPECT_EQ(Sent(), std::vector<std::string> {"#03A1\r"});
+    EXPECT_EQ(table.RxOffline[1], 0);
+    EXPECT_EQ(view.online, std::vector<int> {1});
+
+    // On an online receiver a double-click sends nothing.
+    sim->clearLog();
+    EXPECT_FALSE(poll.Reactivate(1));
+    EXPECT_TRUE(Sent().empty());
+
+    // Polled again at its next visit.
+    poll.PollCursor = 1;
+    poll.Visit();
+    EXPECT_EQ(Sent().front(), "%03A\r");
+}
+
+TEST_F(PollTest, ReactivationNeedsTheReceiversOwnEcho)
+{
+    Bank({{sim::Family::K26, 3}});
+    table.RxOffline[1] = 1;
+    table.SelectedIndex = 1;
+    table.SelectedAddress = "03";
+    sim->addFault(sim::Fault::wrongAddressed(3, 4, "#A", 1));
+    EXPECT_FALSE(poll.Reactivate(1));
+    EXPECT_EQ(table.RxOffline[1], 1);
+    EXPECT_TRUE(poll.Reactivate(1));
+}
+
+TEST_F(PollTest, MuteToggleFollowsTheEcho)
+{
+    Bank({{sim::Family::K26, 3}});
+    sim->updateReceiver(3, [](sim::Receiver &r) { r.muted = true; });
+    table.SelectedIndex = 1;
+    table.SelectedAddress = "03";
+
+    // Muted ("2"): the glyph is refreshed from the status, then "B0" sound on.
+    EXPECT_TRUE(poll.ToggleMute());
+    EXPECT_EQ(Sent(), (std::vector<std::string> {"%03B\r", "#03B0\r"}));
+    ASSERT_EQ(view.glyphs.size(), 2u);
+    EXPECT_EQ(view.glyphs[0][0] & 3, 2);
+    EXPECT_EQ(view.glyphs[1], "1");
+    EXPECT_FALSE(sim->receiver(3)->muted);
+
+    // A foreign echo leaves the glyph alone.
+    sim->clearLog();
+    view.glyphs.clear();
+    sim->addFault(sim::Fault::wrongAddressed(3, 4, "#B", 1));
+    EXPECT_FALSE(poll.ToggleMute());
+    EXPECT_EQ(Sent(), (std::vector<std::string> {"%03B\r", "#03B1\r"}));
+    EXPECT_EQ(view.glyphs.size(), 1u); // only the status read's
+    EXPECT_EQ(table.StatusText, "2");
+
+    // Nothing without a receiver under the mouse.
+    sim->clearLog();
+    table.SelectedAddress.clear();
+    EXPECT_FALSE(poll.ToggleMute());
+    EXPECT_TRUE(Sent().empty());
+}
