@@ -138,6 +138,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
 
 TForm1::~TForm1()
 {
+    WaitForDownload();
     fitTimer->stop();
     if (fit.isRunning()) {
         fit.requestStop();
@@ -419,7 +420,13 @@ void TForm1::Download1Click()
 
 void TForm1::N11Click()
 {
-    // The download into a receiver is not offered yet.
+    const auto *item = qobject_cast<QAction *>(sender());
+    if (!item)
+        return;
+    bool ok = false;
+    const int address = item->text().toInt(&ok);
+    if (ok)
+        StartDownload(address, 9);
 }
 
 void TForm1::TTTTyy1Click() {}
@@ -553,7 +560,7 @@ void TForm1::showFitDisplay()
 
 void TForm1::updateCommandStates()
 {
-    const bool idle = !fit.isRunning();
+    const bool idle = !fit.isRunning() && !m_downloading;
     // The download would read the bank while the fit rewrites it.
     for (QAction *a : {OpenTargetMicFile1, OpenSourceMic1, PresetEQ1, Reset1, Download1->menuAction()})
         a->setEnabled(idle);
@@ -565,7 +572,7 @@ void TForm1::updateCommandStates()
 
 void TForm1::Button2Click()
 {
-    if (fit.isRunning())
+    if (fit.isRunning() || m_downloading)
         return;
     model.curvesDrawn = false;
     if (!OpenDialog1) {
@@ -583,7 +590,7 @@ void TForm1::Button2Click()
 
 void TForm1::LoadTargetFile(const QString &path)
 {
-    if (fit.isRunning())
+    if (fit.isRunning() || m_downloading)
         return;
     Edit1->setText(qs(eqcore::DisplayNameFromPath(path.toStdString())));
     guarded([&] { model.LoadTargetCurve(path.toStdString()); });
@@ -594,7 +601,7 @@ void TForm1::LoadTargetFile(const QString &path)
 
 void TForm1::Button3Click()
 {
-    if (fit.isRunning())
+    if (fit.isRunning() || m_downloading)
         return;
     if (!model.targetLoaded) {
         QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Error"), QStringLiteral("Pls Open File of Target Mic First !!"),
@@ -617,7 +624,7 @@ void TForm1::Button3Click()
 
 void TForm1::LoadSourceFile(const QString &path)
 {
-    if (fit.isRunning() || !model.targetLoaded)
+    if (fit.isRunning() || m_downloading || !model.targetLoaded)
         return;
     Edit24->setText(qs(eqcore::DisplayNameFromPath(path.toStdString())));
     bool ok = false;
@@ -639,6 +646,8 @@ void TForm1::Panel1Click()
         fit.requestStop();
         return;
     }
+    if (m_downloading)
+        return;
     if (!fit.start())
         return;
     updateCommandStates();

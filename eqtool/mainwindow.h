@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "eqtool/eqcore/eqmodel.h"
 #include "eqtool/eqcore/fitengine.h"
@@ -195,6 +196,17 @@ public:
     QColor SectionColour(int section) const;
 
     bool fitRunning() const { return fit.isRunning(); }
+
+    // --- download into a receiver (upload.cpp) -----------------------------
+    // Starts the download of the bank into a receiver's slot on a thread of
+    // its own; the window keeps painting and shows its status texts. False
+    // when a download or a fit already runs.
+    bool StartDownload(int address, int slot);
+    bool downloadRunning() const { return m_downloading; }
+    // Blocks until a running download has ended (window close, tests).
+    void WaitForDownload();
+    // Runs when a download has ended (on the window's thread).
+    std::function<void()> onDownloadFinished;
     QString statusText() const;
 
 protected:
@@ -225,6 +237,9 @@ private:
     std::array<QRadioButton *, eqcore::kManualRows> rowSelectors{};
     std::array<QLineEdit *, eqcore::kManualRows> rowFrequency{}, rowQ{}, rowGain{};
     bool syncing = false;
+    void downloadEnded();
+    std::thread m_downloadThread;
+    bool m_downloading = false;
 };
 
 extern TForm1 *Form1;

@@ -32,7 +32,7 @@
 
 void TForm1::Button16Click()
 {
-    if (fit.isRunning())
+    if (fit.isRunning() || m_downloading)
         return;
     guarded([&] { model.Reset(); });
     Edit1->clear();
@@ -49,7 +49,7 @@ void TForm1::Button16Click()
 
 void TForm1::Button17Click()
 {
-    if (fit.isRunning())
+    if (fit.isRunning() || m_downloading)
         return;
     pushRowsToModel();
     const auto applied = model.manualApplyCount;

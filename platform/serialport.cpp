@@ -48,22 +48,27 @@ bool SerialPort::open(const std::string &comName)
     close();
     m_comName = comName;
     const std::string device = ComDirectory::resolve(comName);
+    m_errorNumber = 0;
     if (device.empty()) {
+        m_errorNumber = ENOENT;
         m_lastError = "no device entry for " + comName;
         return false;
     }
     if (!ComDirectory::isTerminalDevice(device)) {
+        m_errorNumber = ENOTTY;
         m_lastError = comName + " is not a serial device";
         return false;
     }
     const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
+        m_errorNumber = errno;
         m_lastError = comName + ": " + std::strerror(errno);
         return false;
     }
     // Exclusive use: a port another program (or another part of this one)
     // holds is refused, as a second open of a COM port is.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        m_errorNumber = EBUSY;
         m_lastError = comName + " is in use";
         ::close(fd);
         return false;
@@ -83,6 +88,7 @@ bool SerialPort::configure(const LineSettings &settings)
     const speed_t speed = speedFor(settings.baudRate);
     termios tio {};
     if (speed == B0 || ::tcgetattr(m_fd, &tio) != 0) {
+        m_errorNumber = speed == B0 ? EINVAL : errno;
         m_lastError = m_comName + ": line settings refused";
         return false;
     }
@@ -97,6 +103,7 @@ bool SerialPort::configure(const LineSettings &settings)
     ::cfsetispeed(&tio, speed);
     ::cfsetospeed(&tio, speed);
     if (::tcsetattr(m_fd, TCSANOW, &tio) != 0) {
+        m_errorNumber = errno;
         m_lastError = m_comName + ": " + std::strerror(errno);
         return false;
     }

@@ -27,6 +27,9 @@ public:
     // A device may use it to gather them with fewer wake-ups; it changes
     // neither what is read nor when a read gives up.
     virtual void expectReply(int /*bytes*/) {}
+    // The system's error number of the last failed open or configure (0 when
+    // none is known): a missing entry gives the number of "no such file".
+    virtual int lastErrorNumber() const { return 0; }
 };
 
 // A COM port used synchronously from one thread: no receive thread, no
@@ -71,6 +74,7 @@ public:
 
     const std::string &deviceName() const { return m_comName; }
     const std::string &lastError() const { return m_lastError; }
+    int lastErrorNumber() const override { return m_errorNumber; }
 
 private:
     void fail(const char *what);
@@ -81,6 +85,7 @@ private:
     LineSettings m_settings;
     std::string m_comName;
     std::string m_lastError;
+    int m_errorNumber = 0;
 };
 
 } // namespace platform

@@ -58,11 +58,29 @@ Fault Fault::junkBefore(int address, const std::string &junk, const std::string 
     return f;
 }
 
+Fault Fault::eqEchoDropped(int address, int record)
+{
+    Fault f = makeFault(FaultKind::Silent, address, "#P", 1);
+    f.eqRecord = record;
+    return f;
+}
+
+Fault Fault::eqEchoCorrupted(int address, int record, int position, char replacement)
+{
+    Fault f = makeFault(FaultKind::NonHex, address, "#P", 1);
+    f.eqRecord = record;
+    f.position = position;
+    f.replacement = replacement;
+    return f;
+}
+
 namespace {
 
-bool matches(const Fault &f, int address, char prefix, char code)
+bool matches(const Fault &f, int address, char prefix, char code, int eqRecord)
 {
     if (f.count == 0)
+        return false;
+    if (f.eqRecord >= 0 && f.eqRecord != eqRecord)
         return false;
     if (f.address != 0 && f.address != address)
         return false;
@@ -166,6 +184,7 @@ Response Engine::handle(const std::string &line, std::int64_t nowMs)
     cmd.body = text.substr(3);
     cmd.broadcast = cmd.address == "00";
     const char code = cmd.body.empty() ? '\0' : cmd.body[0];
+    const int record = cmd.prefix == frame::SetPrefix && code == 'P' ? eqRecordIndex(cmd.body.substr(1)) : -1;
 
     if (cmd.broadcast) {
         // Nobody answers "00"; a setting takes effect on every receiver that
@@ -178,7 +197,7 @@ Response Engine::handle(const std::string &line, std::int64_t nowMs)
                 continue;
             bool absent = false;
             for (auto &e : m_faults) {
-                if (e.fault.kind == FaultKind::Silent && matches(e.fault, rx.address, cmd.prefix, code))
+                if (e.fault.kind == FaultKind::Silent && matches(e.fault, rx.address, cmd.prefix, code, record))
                     absent = true;
             }
             if (!absent)
@@ -201,7 +220,7 @@ Response Engine::handle(const std::string &line, std::int64_t nowMs)
         return out;
 
     for (auto &e : m_faults) {
-        if (e.fault.kind == FaultKind::Silent && matches(e.fault, rx->address, cmd.prefix, code)) {
+        if (e.fault.kind == FaultKind::Silent && matches(e.fault, rx->address, cmd.prefix, code, record)) {
             consume(e.fault);
             return out;
         }
@@ -215,7 +234,7 @@ Response Engine::handle(const std::string &line, std::int64_t nowMs)
 
     for (auto &e : m_faults) {
         Fault &f = e.fault;
-        if (f.kind == FaultKind::Silent || !matches(f, rx->address, cmd.prefix, code))
+        if (f.kind == FaultKind::Silent || !matches(f, rx->address, cmd.prefix, code, record))
             continue;
         switch (f.kind) {
         case FaultKind::Silent:

@@ -33,6 +33,9 @@ struct Fault {
     char replacement = 'Z';
     std::string junk = "\x7F?";
     std::string junkAfter;
+    // Equaliser records ("#P"): only the record with this coefficient index
+    // (0..159); -1: every record.
+    int eqRecord = -1;
 
     static Fault silent(int address, const std::string &command = {}, int count = -1);
     static Fault late(int address, int delayMs, const std::string &command = {}, int count = -1);
@@ -41,6 +44,11 @@ struct Fault {
     static Fault nonHex(int address, const std::string &command = {}, int count = -1, int position = 4);
     static Fault junkBefore(int address, const std::string &junk, const std::string &command = {},
                             int count = -1);
+    // The echo of equaliser record `record` does not come (nor is it stored).
+    static Fault eqEchoDropped(int address, int record);
+    // One byte of the echo of record `record` (1-based position, never the
+    // CR) comes back as `replacement`.
+    static Fault eqEchoCorrupted(int address, int record, int position, char replacement);
 };
 
 // What goes out for one received line.

@@ -194,6 +194,10 @@ private:
             rx.userFrequency = true;
             return ok;
         }
+        case 'P':
+            if (!isM4b())
+                return std::nullopt;
+            return takeEqRecord(rx, frame::decimalAddress(rx.address), args);
         case 'Q':
             if (!isM4b() || (args != "0" && args != "1"))
                 return std::nullopt;

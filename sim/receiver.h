@@ -1,4 +1,6 @@
 #pragma once
+#include "eqdownload.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -65,6 +67,7 @@ struct Receiver {
     Antenna antenna = Antenna::Diversity; // M4b only
     bool encryption = false;      // M4b only; status bit 5 clear when on
     bool connected = false;       // after "A1", until "A0"
+    EqSlots eqSlots;              // M4b only: the downloaded equaliser words
 
     // The receiver's own transmitter: where it sends, and what the receiver
     // reads of it. K26: deviation, RF A, RF B, battery. M4b: audio code in

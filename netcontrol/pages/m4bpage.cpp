@@ -114,7 +114,8 @@ void TransferLine::paintEvent(QPaintEvent *)
 }
 
 TForm7::TForm7(ComLink &link, ReceiverTable &table, QWidget *parent)
-    : DetailPageForm(PageFamily::M4b, link, table, QStringLiteral("QOR-M4 Detail Functions"), parent)
+    : DetailPageForm(PageFamily::M4b, link, table, QStringLiteral("QOR-M4 Detail Functions"), parent),
+      HandOver(link)
 {
     setFixedSize(760, 500);
 
@@ -192,6 +193,7 @@ TForm7::TForm7(ComLink &link, ReceiverTable &table, QWidget *parent)
     StaticText59->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     MakeStepButtons(TabSheet1, 188);
     StaticText23 = MakeCaption(TabSheet3, QString(), 6, 6, 60);
+    BuildEqTab();
 
     // --- settings controls -----------------------------------------------
     const int x0 = 380, y0 = 256;
@@ -366,7 +368,7 @@ void TForm7::SetTvText(const QString &text)
 void TForm7::Timer1Timer()
 {
     // While the EQ tool has the line, the page leaves it alone.
-    if (platform::MessageChannel::windowExists(QStringLiteral("Lumorin.Net"), 20))
+    if (IsLumorinRunning())
         return;
     for (int i = 0; i < 3; ++i) {
         if (Core.ReadLevels()) {

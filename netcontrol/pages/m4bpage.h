@@ -1,6 +1,8 @@
 #pragma once
 #include "netcontrol/widgets/pie.h"
 #include "netcontrol/pages/pageform.h"
+#include "netcontrol/pages/eqhandover.h"
+#include "netcontrol/pages/eqtab.h"
 
 #include <QVector>
 
@@ -67,6 +69,19 @@ public:
     QTimer *Timer1;
     TransferLine *Transfer;
 
+    // --- "Microphone EQ" tab (m4beqtab.cpp) ------------------------------
+    QLabel *Image6 = nullptr;               // the EQ chart
+    QLabel *Image5 = nullptr;               // blue frame behind it
+    QWidget *PaintBox3 = nullptr;           // tab background
+    QLabel *StaticText90 = nullptr;         // capsule model
+    QPushButton *BitBtn15 = nullptr, *BitBtn16 = nullptr; // next, previous preset
+    QPushButton *BitBtn1 = nullptr;         // "Lumorin"
+    QTimer *Timer2 = nullptr;               // EQ tool watch, 500 ms
+    eqtab::EqView Eq;                       // EqAxis, EqCurve, EqReferenceGain
+    EqToolHandOver HandOver;
+    // Where the preset files lie (the program's folder, with separator).
+    QString PresetFolder;
+
     // --- handlers -------------------------------------------------------
     void FormCreate();
     void FormClose() override;
@@ -90,6 +105,21 @@ public:
     void EncryptionMouseUp(bool yes);
     void AnimateQorTransfer();
 
+    void BitBtn15Click();
+    void BitBtn16Click();
+    void OpenEqPreset(int n);
+    bool LoadEqFile(const QString &path);
+    void BuildEqFrequencyAxis();
+    void RedrawEq();
+    void DrawEqGrid(QImage &chart);
+    void DrawEqLevelLine(QImage &chart, double level);
+    void DrawEqCurve(QImage &chart);
+    void PaintBox3Paint(QPainter &canvas);
+    void BitBtn1Click();
+    void Timer2Timer();
+    bool IsLumorinRunning() const;
+    void PageControl1Change(int index);
+
 protected:
     void ShowGroupChannel() override;
     void ShowLevelDisplay() override;
@@ -103,6 +133,7 @@ private:
     void ShowEncryption(bool on);
     void ShowAntenna(pageopening::AntennaLabel which);
     bool FirmwareBelow15() const;
+    void BuildEqTab();
 };
 
 extern TForm7 *Form7;

@@ -1,0 +1,352 @@
+// The equaliser download: single-precision design, fixed-point words,
+// records, and the exchange with a simulated receiver on a pseudo-terminal.
+#include "eqtool/download/eqdownload.h"
+
+#include "eqtool/eqcore/eqmodel.h"
+#include "platform/clock.h"
+#include "sim/simulator.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+using eqdownload::DownloadResult;
+using eqdownload::SectionFloats;
+
+struct Bank {
+    SectionFloats fc {}, bw {}, gain {};
+    Bank() { fc.fill(20.0f); }
+    void set(int n, float f, float b, float g)
+    {
+        fc[static_cast<std::size_t>(n)] = f;
+        bw[static_cast<std::size_t>(n)] = b;
+        gain[static_cast<std::size_t>(n)] = g;
+    }
+};
+
+// ---------------------------------------------------------------------------
+// Records and words
+
+TEST(EqDownloadRecords, StartUpBankGivesUnitB0AndZeroesInSectionOrder)
+{
+    const Bank bank; // every section flat
+    const auto c = eqdownload::DesignDownloadCoefficients(bank.fc, bank.bw, bank.gain);
+    const auto w = eqdownload::MakeDownloadWords(c, bank.fc, bank.bw, bank.gain);
+    ASSERT_EQ(w.badSection, -1);
+    std::vector<std::string> records;
+    for (int i = 0; i < eqdownload::kSections; ++i)
+        for (int k = 0; k < eqdownload::kPerSection; ++k)
+            records.push_back(eqdownload::EqCoefficientCommand(12, 9, i * 5 + k,
+                                                               w.words[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)]));
+    ASSERT_EQ(records.size(), 160u);
+    EXPECT_EQ(records[0], "#12P90020000000\r");
+    EXPECT_EQ(records[1], "#12P90100000000\r");
+    EXPECT_EQ(records[4], "#12P90400000000\r");
+    EXPECT_EQ(records[5], "#12P90520000000\r");
+    EXPECT_EQ(records[159], "#12P99F00000000\r");
+    for (const std::string &r : records)
+        EXPECT_EQ(r.size(), 16u);
+}
+
+TEST(EqDownloadRecords, WordsAndFramesOfSingleValues)
+{
+    struct Case {
+        float value;
+        const char *word; // nullptr: does not fit
+    };
+    const Case cases[] = {
+        {1.0f, "20000000"},
+        {-0.5f, "F0000000"},
+        {0.0f, "00000000"},
+        {-4.0f, "80000000"},               // the lowest word
+        {std::nextafter(4.0f, 0.0f), "7FFFFF80"}, // just below 4
+        {-1.5f / 536870912.0f, "FFFFFFFF"}, // truncated toward zero: -1
+        {1.75f / 536870912.0f, "00000001"},
+        {4.0f, nullptr},
+        {-4.5f, nullptr},
+        {std::nanf(""), nullptr},
+        {INFINITY, nullptr},
+    };
+    for (const Case &c : cases) {
+        const auto w = eqdownload::EqCoefficient(c.value);
+        if (!c.word) {
+            EXPECT_FALSE(w.has_value()) << c.value;
+            continue;
+        }
+        ASSERT_TRUE(w.has_value()) << c.value;
+        EXPECT_EQ(eqdownload::EqCoefficientCommand(5, 9, 0x2A, *w), std::string("#05P92A") + c.word + "\r")
+            << c.value;
+    }
+    EXPECT_EQ(eqdownload::ByteToHex(0x9F), "9F");
+    EXPECT_EQ(eqdownload::ByteToHex(0x0a), "0A");
+    EXPECT_EQ(eqdownload::ConnectCommand(5), "#05A1\r");
+    EXPECT_EQ(eqdownload::ReleaseCommand(64), "#64A0\r");
+}
+
+TEST(EqDownloadRecords, SinglePrecisionDesignFollowsTheDoubleDesign)
+{
+    struct Case {
+        const char *what;
+        float fc, bw, gain;
+    };
+    const Case cases[] = {
+        {"peaking boost", 1000, 500, 6},
+        {"peaking cut", 3150, 1200, -8.5f},
+        {"narrow peak", 250, 20, 12},
+        {"low shelf boost", 100, 0, 6},
+        {"low shelf cut", 120, 0, -6},
+        {"high shelf boost", 10000, 22050, 6},
+        {"high shelf cut", 8000, 22050, -9},
+    };
+    for (const Case &c : cases) {
+        const auto f = eqdownload::DesignDownloadSection(c.fc, c.bw, c.gain);
+        const eqcore::Biquad d = eqcore::DesignEqFilter(c.fc, c.bw, c.gain);
+        const double ref[5] = {d.numerator[0], d.numerator[1], d.numerator[2], -d.denominator[1], -d.denominator[2]};
+        for (int k = 0; k < 5; ++k) {
+            const auto word = eqdownload::EqCoefficient(f[static_cast<std::size_t>(k)]);
+            ASSERT_TRUE(word.has_value()) << c.what;
+            // Single precision carries about seven digits through a dozen
+            // operations: a few units in the sixth digit of the value.
+            const double tolerance = 536870912.0 * 2e-6 * std::max(1.0, std::fabs(ref[k]));
+            EXPECT_NEAR(static_cast<double>(*word), std::trunc(536870912.0 * ref[k]), tolerance)
+                << c.what << " coefficient " << k;
+        }
+    }
+    // Gain 0 is a pass-through whatever the other two values are.
+    const auto flat = eqdownload::DesignDownloadSection(5000, 22050, 0);
+    EXPECT_EQ(flat[0], 1.0f);
+    for (int k = 1; k < 5; ++k)
+        EXPECT_EQ(flat[static_cast<std::size_t>(k)], 0.0f);
+}
+
+// ---------------------------------------------------------------------------
+// The exchange
+
+struct Line {
+    QTemporaryDir dir;
+    std::vector<std::unique_ptr<sim::Simulator>> sims;
+    std::mutex mutex;
+    std::vector<std::string> statuses;
+
+    Line() { qputenv("KESTA_COM_DIR", dir.path().toLocal8Bit()); }
+
+    sim::Simulator &add(const std::string &comName, int m4bAddress)
+    {
+        sim::Bank bank;
+        bank.add(sim::makeReceiver(sim::Family::M4b, m4bAddress, "2.03", "PASTOR"));
+        auto s = std::make_unique<sim::Simulator>(std::move(bank));
+        if (!s->start(dir.path().toStdString(), comName))
+            throw std::runtime_error(s->error());
+        sims.push_back(std::move(s));
+        return *sims.back();
+    }
+
+    eqdownload::EqDownloader downloader()
+    {
+        return eqdownload::EqDownloader([this](const std::string &t) {
+            std::lock_guard<std::mutex> lock(mutex);
+            statuses.push_back(t);
+        });
+    }
+
+    bool sawStatus(const std::string &text)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return std::find(statuses.begin(), statuses.end(), text) != statuses.end();
+    }
+
+    static std::vector<sim::LogEntry> received(const sim::Simulator &s)
+    {
+        std::vector<sim::LogEntry> out;
+        for (const auto &e : s.log())
+            if (e.direction == sim::LogEntry::Direction::In)
+                out.push_back(e);
+        return out;
+    }
+};
+
+// A bank with shelves and peaks in several sections.
+Bank FittedBank()
+{
+    Bank b;
+    b.set(0, 90, 0, 4.5f);
+    b.set(1, 9000, 22050, -3);
+    b.set(2, 1000, 500, 6);
+    b.set(7, 3150, 900, -7.25f);
+    b.set(26, 250, 60, 2);
+    b.set(31, 15000, 4000, -12);
+    return b;
+}
+
+TEST(EqDownloadExchange, WholeDownloadLandsInTheSlotWordForWord)
+{
+    Line line;
+    sim::Simulator &rx = line.add("COM3", 12);
+    const Bank bank = FittedBank();
+    auto d = line.downloader();
+    const DownloadResult r = d.DownloadEqToReceiver(12, 9, bank.fc, bank.bw, bank.gain);
+
+    EXPECT_EQ(r.outcome, DownloadResult::Outcome::Complete);
+    EXPECT_EQ(r.port, "COM3");
+    EXPECT_EQ(r.confirmed, 160);
+    EXPECT_EQ(line.statuses.back(), "End of EQ Download.\n");
+    // The search: missing entries fail to open with "no such file".
+    ASSERT_GE(line.statuses.size(), 7u);
+    EXPECT_EQ(line.statuses[0], "Search COM0.\n");
+    EXPECT_EQ(line.statuses[1], "CreateFile failed with error 2.\n");
+    EXPECT_TRUE(line.sawStatus("Search COM3.\n"));
+    EXPECT_TRUE(line.sawStatus("Serial port COM3 successfully reconfigured.\n"));
+    EXPECT_FALSE(line.sawStatus("Search COM4.\n"));
+    EXPECT_TRUE(line.sawStatus(" i  31   j   4 \n"));
+
+    const auto words = eqdownload::MakeDownloadWords(
+        eqdownload::DesignDownloadCoefficients(bank.fc, bank.bw, bank.gain), bank.fc, bank.bw, bank.gain);
+    const auto stored = rx.receiver(12)->eqSlots.slot(9);
+    for (int i = 0; i < 160; ++i)
+        EXPECT_EQ(stored[static_cast<std::size_t>(i)], words.words[static_cast<std::size_t>(i / 5)][static_cast<std::size_t>(i % 5)])
+            << "index " << i;
+
+    // On the line: connect, 160 records in index order, release; the 3 s
+    // pause before the first record and the 1 s pause before the release.
+    const auto in = Line::received(rx);
+    ASSERT_EQ(in.size(), 162u);
+    EXPECT_EQ(in[0].bytes, "#12A1\r");
+    for (int i = 0; i < 160; ++i)
+        EXPECT_EQ(in[static_cast<std::size_t>(i) + 1].bytes.substr(0, 7), "#12P9" + eqdownload::ByteToHex(static_cast<unsigned char>(i)));
+    EXPECT_EQ(in[161].bytes, "#12A0\r");
+    EXPECT_GE(in[1].timeUs - in[0].timeUs, 3000 * 1000);
+    EXPECT_LT(in[1].timeUs - in[0].timeUs, 3300 * 1000);
+    EXPECT_GE(in[161].timeUs - in[160].timeUs, 1000 * 1000);
+    EXPECT_LT(in[161].timeUs - in[160].timeUs, 1300 * 1000);
+}
+
+TEST(EqDownloadExchange, OutOfRangeSectionIsRefusedBeforeAnythingIsSent)
+{
+    Line line;
+    sim::Simulator &rx = line.add("COM3", 12);
+    Bank bank = FittedBank();
+    bank.set(1, 10000, 22050, 18); // a high-shelf boost beyond the fixed point
+    auto d = line.downloader();
+    const DownloadResult r = d.DownloadEqToReceiver(12, 9, bank.fc, bank.bw, bank.gain);
+    EXPECT_EQ(r.outcome, DownloadResult::Outcome::Refused);
+    ASSERT_EQ(line.statuses.size(), 1u);
+    EXPECT_NE(line.statuses[0].find("refused: section 1 "), std::string::npos) << line.statuses[0];
+    EXPECT_NE(line.statuses[0].find("b0 4.0"), std::string::npos) << line.statuses[0];
+    platform::sleepMs(50);
+    EXPECT_TRUE(Line::received(rx).empty());
+}
+
+TEST(EqDownloadExchange, MissingEchoStopsRecordsButStillReleases)
+{
+    Line line;
+    sim::Simulator &rx = line.add("COM3", 12);
+    rx.addFault(sim::Fault::eqEchoDropped(12, 37));
+    const Bank bank = FittedBank();
+    auto d = line.downloader();
+    const DownloadResult r = d.DownloadEqToReceiver(12, 9, bank.fc, bank.bw, bank.gain);
+
+    EXPECT_EQ(r.outcome, DownloadResult::Outcome::Incomplete);
+    EXPECT_EQ(r.confirmed, 37);
+    EXPECT_EQ(r.stoppedAt, 37);
+    EXPECT_TRUE(line.sawStatus("Serial port Wait Too Long Before Client Reponse !!\n"));
+    const std::string last = line.statuses.back();
+    EXPECT_NE(last.find("37 of 160 records confirmed"), std::string::npos) << last;
+    EXPECT_NE(last.find("record 37 "), std::string::npos) << last;
+    EXPECT_NE(last.find("incomplete"), std::string::npos) << last;
+
+    const auto in = Line::received(rx);
+    ASSERT_EQ(in.size(), 1u + 38u + 1u); // connect, records 0..37, release
+    EXPECT_EQ(in[38].bytes.substr(0, 7), "#12P925");
+    EXPECT_EQ(in.back().bytes, "#12A0\r");
+    // The echo wait gives up after 3 to 4 s, then the 1 s pause.
+    const auto gap = in.back().timeUs - in[38].timeUs;
+    EXPECT_GE(gap, 4000 * 1000);
+    EXPECT_LT(gap, 5300 * 1000);
+}
+
+TEST(EqDownloadExchange, DifferingEchoByteIsReportedAndTheDownloadGoesOn)
+{
+    Line line;
+    sim::Simulator &rx = line.add("COM3", 12);
+    rx.addFault(sim::Fault::eqEchoCorrupted(12, 5, 9, 'X'));
+    const Bank bank = FittedBank();
+    auto d = line.downloader();
+    const DownloadResult r = d.DownloadEqToReceiver(12, 9, bank.fc, bank.bw, bank.gain);
+
+    EXPECT_EQ(r.outcome, DownloadResult::Outcome::Incomplete);
+    EXPECT_EQ(r.confirmed, 159);
+    EXPECT_EQ(r.firstMismatch, 5);
+    // Record 5 is section 1's b0; its word's second hex digit came back as X.
+    const std::string sent = Line::received(rx)[6].bytes;
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "  Data Error  %x  %x \n", static_cast<unsigned char>(sent[8]), 'X');
+    EXPECT_TRUE(line.sawStatus(expected)) << expected;
+    EXPECT_NE(line.statuses.back().find("159 of 160"), std::string::npos) << line.statuses.back();
+    EXPECT_NE(line.statuses.back().find("record 5 "), std::string::npos) << line.statuses.back();
+    EXPECT_EQ(Line::received(rx).size(), 162u);
+}
+
+TEST(EqDownloadExchange, StrayBytesBeforeRepliesAreResynchronised)
+{
+    Line line;
+    sim::Simulator &rx = line.add("COM3", 12);
+    rx.addFault(sim::Fault::junkBefore(12, "\x7F?$1", "#A", 1));
+    rx.addFault(sim::Fault::junkBefore(12, "zz\r#", "#P", 2));
+    const Bank bank = FittedBank();
+    auto d = line.downloader();
+    const DownloadResult r = d.DownloadEqToReceiver(12, 9, bank.fc, bank.bw, bank.gain);
+    EXPECT_EQ(r.outcome, DownloadResult::Outcome::Complete);
+    EXPECT_EQ(r.confirmed, 160);
+    EXPECT_EQ(line.statuses.back(), "End of EQ Download.\n");
+}
+
+TEST(EqDownloadExchange, LateConnectReplyIsATimeOutOnThatPort)
+{
+    Line line;
+    sim::Simulator &rx = line.add("COM3", 12);
+    rx.addFault(sim::Fault::late(12, 400, "#A", 1));
+    const Bank bank;
+    auto d = line.downloader();
+    const DownloadResult r = d.DownloadEqToReceiver(12, 9, bank.fc, bank.bw, bank.gain);
+    EXPECT_EQ(r.outcome, DownloadResult::Outcome::NoReceiver);
+    EXPECT_TRUE(line.sawStatus("Wait Too Long !!\n"));
+    EXPECT_EQ(line.statuses.back(), "Not Com Searched !!\n");
+    platform::sleepMs(200);
+    const auto in = Line::received(rx);
+    ASSERT_EQ(in.size(), 1u);
+    EXPECT_EQ(in[0].bytes, "#12A1\r");
+}
+
+TEST(EqDownloadExchange, NoReceiverOnAnyPort)
+{
+    Line line;
+    sim::Simulator &a = line.add("COM3", 7); // other receivers only
+    sim::Simulator &b = line.add("COM19", 7);
+    const Bank bank;
+    auto d = line.downloader();
+    const std::int64_t start = platform::monotonicMs();
+    const DownloadResult r = d.DownloadEqToReceiver(12, 9, bank.fc, bank.bw, bank.gain);
+    const std::int64_t took = platform::monotonicMs() - start;
+
+    EXPECT_EQ(r.outcome, DownloadResult::Outcome::NoReceiver);
+    EXPECT_EQ(line.statuses.back(), "Not Com Searched !!\n");
+    EXPECT_TRUE(line.sawStatus("Serial port COM19 successfully reconfigured.\n"));
+    for (sim::Simulator *s : {&a, &b}) {
+        const auto in = Line::received(*s);
+        ASSERT_EQ(in.size(), 1u);
+        EXPECT_EQ(in[0].bytes, "#12A1\r");
+    }
+    // Two ports that open, each given up after 0.3 s; no pauses.
+    EXPECT_GE(took, 600);
+    EXPECT_LT(took, 3000);
+    // Both ports were closed again: they open for somebody else.
+    platform::SerialPort p;
+    EXPECT_TRUE(p.open("COM3"));
+}
+
+} // namespace
