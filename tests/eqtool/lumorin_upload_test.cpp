@@ -1,0 +1,140 @@
+// Tool > Upload in Lumorin's window against a simulated receiver: the
+// download runs while the window keeps painting, the commands that would
+// change the bank or start a second exchange are refused until it ends, and
+// the status line ends with what became of it.
+#include "eqtool/mainwindow.h"
+
+#include "eqtool/download/eqdownload.h"
+#include "sim/simulator.h"
+
+#include <QAction>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+class LumorinUpload : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_private; // this test's own runtime folder and COM folder
+    std::unique_ptr<sim::Simulator> m_sim;
+
+    std::vector<std::string> Received() const
+    {
+        std::vector<std::string> out;
+        for (const auto &e : m_sim->log())
+            if (e.direction == sim::LogEntry::Direction::In)
+                out.push_back(e.bytes);
+        return out;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        // The window listens under its caption: keep it apart from other
+        // tests that run at the same time.
+        qputenv("TMPDIR", m_private.path().toLocal8Bit());
+        qputenv("XDG_RUNTIME_DIR", m_private.path().toLocal8Bit());
+        qputenv("KESTA_COM_DIR", m_private.path().toLocal8Bit());
+        sim::Bank bank;
+        bank.add(sim::makeReceiver(sim::Family::M4b, 12, "2.03", "PASTOR"));
+        m_sim = std::make_unique<sim::Simulator>(std::move(bank));
+        QVERIFY(m_sim->start(m_private.path().toStdString(), "COM3"));
+    }
+
+    void uploadRunsBesideTheWindowAndRefusesWhatWouldDisturbIt()
+    {
+        TForm1 form;
+        form.show();
+        form.OnReceiverAddress(12);
+        // A fitted-looking section in the bank.
+        form.model.bank[3].filterFc = 2000;
+        form.model.bank[3].filterBw = 800;
+        form.model.bank[3].filterGain = -5.5;
+        const double gainBefore = form.model.bank[3].filterGain;
+        bool finished = false;
+        form.onDownloadFinished = [&] { finished = true; };
+
+        QAction *item = form.uploadItems[11];
+        QVERIFY(item->isVisible() && item->isEnabled());
+        item->trigger();
+        QVERIFY(form.downloadRunning());
+        QVERIFY(!form.Download1->menuAction()->isEnabled());
+        QVERIFY(!form.PresetEQ1->isEnabled());
+        QVERIFY(!form.Reset1->isEnabled());
+
+        // Refused while it runs: a second upload, Start fit, Reset, Preset EQ,
+        // the curve loads.
+        QVERIFY(!form.StartDownload(12, 9));
+        form.Normal1Click();
+        QVERIFY(!form.fitRunning());
+        form.Reset1Click();
+        form.Button17Click();
+        form.LoadTargetFile(QStringLiteral("/nonexistent/target.dat"));
+        QCOMPARE(form.model.bank[3].filterGain, gainBefore);
+        QVERIFY(form.Edit1->text().isEmpty());
+
+        // The window answers all along: no stretch without events beyond
+        // a generous bound (the exchange is not on this thread).
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = 0, longest = 0;
+        QStringList seen;
+        while (!finished && clock.elapsed() < 20000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            const qint64 now = clock.elapsed();
+            longest = std::max(longest, now - last);
+            last = now;
+            const QString s = form.statusText();
+            if (seen.isEmpty() || seen.back() != s)
+                seen << s;
+        }
+        QVERIFY(finished);
+        QVERIFY2(longest < 500, QByteArray::number(longest));
+        QVERIFY(seen.contains(QStringLiteral("Serial port COM3 successfully reconfigured.\n")));
+        QCOMPARE(form.statusText(), QStringLiteral("End of EQ Download.\n"));
+        QVERIFY(!form.downloadRunning());
+        QVERIFY(form.Download1->menuAction()->isEnabled());
+
+        // What landed in slot 9 is the bank as it stood when Upload was chosen.
+        eqdownload::SectionFloats fc {}, bw {}, gain {};
+        for (int n = 0; n < 32; ++n) {
+            fc[static_cast<std::size_t>(n)] = static_cast<float>(form.model.bank[n].filterFc);
+            bw[static_cast<std::size_t>(n)] = static_cast<float>(form.model.bank[n].filterBw);
+            gain[static_cast<std::size_t>(n)] = static_cast<float>(form.model.bank[n].filterGain);
+        }
+        const auto words = eqdownload::MakeDownloadWords(eqdownload::DesignDownloadCoefficients(fc, bw, gain), fc, bw, gain);
+        const auto stored = m_sim->receiver(12)->eqSlots.slot(9);
+        for (int i = 0; i < 160; ++i)
+            QCOMPARE(stored[static_cast<std::size_t>(i)], words.words[static_cast<std::size_t>(i / 5)][static_cast<std::size_t>(i % 5)]);
+        const auto in = Received();
+        QCOMPARE(in.size(), size_t(162));
+        QCOMPARE(in.front(), std::string("#12A1\r"));
+        QCOMPARE(in.back(), std::string("#12A0\r"));
+    }
+
+    void refusedSectionSendsNothing()
+    {
+        TForm1 form;
+        form.OnReceiverAddress(12);
+        form.model.bank[1].filterFc = 10000;
+        form.model.bank[1].filterBw = 22050;
+        form.model.bank[1].filterGain = 18;
+        bool finished = false;
+        form.onDownloadFinished = [&] { finished = true; };
+        m_sim->clearLog();
+        QVERIFY(form.StartDownload(12, 9));
+        QTRY_VERIFY(finished);
+        QVERIFY2(form.statusText().startsWith(QStringLiteral("EQ Download refused: section 1 ")),
+                 qPrintable(form.statusText()));
+        QVERIFY(Received().empty());
+    }
+
+    void cleanupTestCase() { m_sim.reset(); }
+};
+
+QTEST_MAIN(LumorinUpload)
+#include "lumorin_upload_test.moc"
