@@ -32,7 +32,7 @@ private:
     std::function<void(QPainter &)> m_onPaint;
 };
 
-constexpr int kChartX = 40, kChartY = 40, kChartW = 260, kChartH = 130;
+constexpr int kChartX = 40, kChartY = 38, kChartW = 260, kChartH = 148;
 constexpr int kFrame = 4; // Image5 reaches this far beyond the chart on each side
 
 } // namespace
@@ -78,7 +78,7 @@ void TForm7::BuildEqTab()
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         l->raise();
     }
-    MakeCaption(TabSheet3, QStringLiteral("dB"), 14, kChartY - 22, 24)->raise();
+    MakeCaption(TabSheet3, QStringLiteral("dB"), kChartX + kChartW + kFrame + 4, kChartY - 4, 24)->raise();
 
     Timer2 = new QTimer(this);
     Timer2->setObjectName(QStringLiteral("Timer2"));

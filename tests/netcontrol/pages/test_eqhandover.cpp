@@ -107,6 +107,8 @@ private slots:
         // EQ8.dat beside the program.
         QCOMPARE(Form7->StaticText90->text(), QString("KF1 Flat Reference"));
         QVERIFY(RedPixels(Form7->Image6) > 100);
+        if (const QString dir = qEnvironmentVariable("KESTA_PAGE_SHOTS"); !dir.isEmpty())
+            Form7->grab().save(dir + "/m4b_eq_tab.png");
         m_sim->clearLog();
 
         Form7->BitBtn15->click(); // 08 -> 09: the user slot, drawn flat
