@@ -105,6 +105,8 @@ public:
     void EncryptionMouseUp(bool yes);
     void AnimateQorTransfer();
 
+    // EqPresetCommand with the page's preset text (the settings file uses it).
+    void SendEqPreset() { eqtab::SendEqPreset(Core); }
     void BitBtn15Click();
     void BitBtn16Click();
     void OpenEqPreset(int n);
