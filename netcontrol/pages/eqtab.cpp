@@ -8,7 +8,6 @@
 #include <charconv>
 #include <cmath>
 #include <fstream>
-#include <sstream>
 #include <vector>
 
 namespace eqtab {
@@ -57,9 +56,18 @@ bool LoadEqFile(EqView &view, const std::string &path)
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return false;
-    std::ostringstream text;
-    text << in.rdbuf();
-    return LoadEqText(view, text.str());
+    // 22 050 pairs fit in far less; a file beyond this is no preset file
+    // and is not read into memory whole.
+    constexpr std::streamoff kMaxBytes = 16 * 1024 * 1024;
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    if (size < 0 || size > kMaxBytes)
+        return false;
+    in.seekg(0, std::ios::beg);
+    std::string text(static_cast<std::size_t>(size), '\0');
+    in.read(text.data(), static_cast<std::streamsize>(size));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    return LoadEqText(view, text);
 }
 
 bool LoadEqText(EqView &view, const std::string &text)
