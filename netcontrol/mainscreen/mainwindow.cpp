@@ -549,10 +549,11 @@ void TForm1::Save1Click()
         if (result.complete())
             break;
         // A line of a receiver that did not answer would carry another
-        // receiver's values: such a file is not written.
+        // receiver's values, or a field that does not fit: such a file is
+        // not written.
         const auto answer = QMessageBox::question(
             this, Caption,
-            QStringLiteral("These receivers did not answer; their settings cannot be saved:\n%1")
+            QStringLiteral("The settings of these receivers cannot be saved; nothing was written:\n%1")
                 .arg(QString::fromStdString(settingsfile::ProblemText(result.problems))),
             QMessageBox::Retry | QMessageBox::Cancel, QMessageBox::Retry);
         if (answer != QMessageBox::Retry)
