@@ -208,9 +208,7 @@ void TForm1::buildMenus()
     Content1 = item(Help1, QStringLiteral("Content1"), QStringLiteral("Content"), &TForm1::Content1Click);
     About1 = item(Help1, QStringLiteral("About1"), QStringLiteral("About..."), &TForm1::About1Click);
 
-    // Project files are not offered yet: the items are there, but disabled.
-    TTTTyy1->setEnabled(false);
-    Save1->setEnabled(false);
+    buildProjectCommands();
 }
 
 void TForm1::buildPage()
@@ -429,9 +427,15 @@ void TForm1::N11Click()
         StartDownload(address, 9);
 }
 
-void TForm1::TTTTyy1Click() {}
+void TForm1::TTTTyy1Click()
+{
+    Button19Click();
+}
 
-void TForm1::Save1Click() {}
+void TForm1::Save1Click()
+{
+    Button18Click();
+}
 
 void TForm1::OpenTargetMicFile1Click()
 {
@@ -563,6 +567,9 @@ void TForm1::updateCommandStates()
     const bool idle = !fit.isRunning() && !m_downloading;
     // The download would read the bank while the fit rewrites it.
     for (QAction *a : {OpenTargetMicFile1, OpenSourceMic1, PresetEQ1, Reset1, Download1->menuAction()})
+        a->setEnabled(idle);
+    // Loading a project or a slot rewrites what the fit works on.
+    for (QAction *a : {TTTTyy1, Save1, Group1->menuAction(), Export1->menuAction()})
         a->setEnabled(idle);
     pullRowsFromModel();
 }

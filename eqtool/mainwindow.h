@@ -12,6 +12,7 @@
 
 #include "eqtool/eqcore/eqmodel.h"
 #include "eqtool/eqcore/fitengine.h"
+#include "eqtool/eqcore/projectfile.h"
 
 class QAction;
 class QComboBox;
@@ -195,6 +196,39 @@ public:
     void DrawLevelLine(int graph, double level, const QColor &colour, int width);
     QColor SectionColour(int section) const;
 
+    // --- project files, group slots, exports (projectcommands.cpp) -----------
+    eqcore::ProjectGroup projectGroup;
+    eqcore::ProjectExtras projectExtras;
+    QLineEdit *Edit25 = nullptr; // filter list path
+    QLineEdit *Edit36 = nullptr; // PIC file path
+    QLineEdit *Edit37 = nullptr; // project path
+    std::array<QLineEdit *, eqcore::kGroupSlots> groupPathEdits{}; // Edit26..Edit35: slot loaded when not empty
+    // Menu "Group": EQ0..EQ9, "Generate PIC File", "Download".
+    QMenu *Group1 = nullptr;
+    std::array<QAction *, eqcore::kGroupSlots> groupSlotItems{};
+    QAction *GeneratePicFile1 = nullptr;
+    QAction *GroupDownload1 = nullptr;
+    // Menu "Export": the three curves and the filter list.
+    QMenu *Export1 = nullptr;
+    QAction *SaveTarget1 = nullptr, *Save2 = nullptr, *SaveManualEQ1 = nullptr, *SaveFilterList1 = nullptr;
+
+    void Button18Click(); // save project
+    void Button19Click(); // load project
+    void OpenGroupSlot(int slot); // Button5Click .. Button14Click
+    void Button1Click();  // filter list
+    void Button15Click(); // PIC file
+    void Button4Click();  // group download
+    void SaveTarget1Click();
+    void Save2Click();
+    void SaveManualEQ1Click();
+    // The steps after each dialog.
+    void SaveProjectFile(const QString &path);
+    void LoadProjectFile(const QString &path);
+    void LoadGroupSlotFile(int slot, const QString &path);
+    void SavePicFile(const QString &path);
+    void SaveFilterListFile(const QString &path);
+    void SaveCurveFile(const QString &path, const std::vector<double> &curve);
+
     bool fitRunning() const { return fit.isRunning(); }
 
     // --- download into a receiver (upload.cpp) -----------------------------
@@ -202,6 +236,8 @@ public:
     // its own; the window keeps painting and shows its status texts. False
     // when a download or a fit already runs.
     bool StartDownload(int address, int slot);
+    // The ten group slots into slots 0..9 of one receiver, one after another.
+    bool StartGroupDownload(int address);
     bool downloadRunning() const { return m_downloading; }
     // Blocks until a running download has ended (window close, tests).
     void WaitForDownload();
@@ -216,6 +252,9 @@ protected:
 
 private:
     void buildMenus();
+    void buildProjectCommands();
+    QString runFileDialog(const QString &title, const QString &filter, const QString &suffix, bool save);
+    bool writeExport(const QString &path, const std::string &text);
     void buildPage();
     void buildGraphs();
     void fitTimerTimeout();
@@ -238,6 +277,8 @@ private:
     std::array<QLineEdit *, eqcore::kManualRows> rowFrequency{}, rowQ{}, rowGain{};
     bool syncing = false;
     void downloadEnded();
+    template <typename Jobs>
+    bool startDownloads(int address, const Jobs &jobs);
     std::thread m_downloadThread;
     bool m_downloading = false;
 };

@@ -8,6 +8,8 @@
 #include "netcontrol/link/comlink.h"
 #include "netcontrol/pages/detailpages.h"
 #include "netcontrol/mainscreen/dialogs.h"
+#include "netcontrol/files/settingsfile.h"
+#include "platform/savefile.h"
 #include "netcontrol/mainscreen/displaymodes.h"
 #include "netcontrol/link/messages.h"
 #include "netcontrol/mainscreen/panel.h"
@@ -20,6 +22,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -477,16 +480,95 @@ void TForm1::Reconnect1Click()
     EndRescan();
 }
 
+namespace {
+// The main screen's side of applying a settings file.
+class MainScreenLoadView : public settingsfile::LoadView {
+public:
+    explicit MainScreenLoadView(TForm1 &form) : m_form(form) {}
+    void ShowName(int slot, const std::string &text) override { m_form.ShowName(slot, text); }
+    void SetSpeakerGlyph(const std::string &statusText) override { m_form.SetSpeakerGlyph(statusText); }
+    void TuneOffline(const std::string &text) override { Dialogs().message(QString::fromStdString(text)); }
+
+private:
+    TForm1 &m_form;
+};
+
+QString SettingsFileDialog(QWidget *parent, bool save)
+{
+    QFileDialog dialog(parent);
+    dialog.setNameFilter(QStringLiteral("*.kvn"));
+    dialog.setDefaultSuffix(QStringLiteral("kvn"));
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+} // namespace
+
 void TForm1::Load1Click()
 {
     if (EqToolWindowExists() || ScanRunning || Table().ReceiverCount == 0)
         return;
+    Timer1->stop();
+    Timer2->stop();
+    const QString path = SettingsFileDialog(this, false);
+    if (!path.isEmpty()) {
+        std::string bytes, error;
+        if (!platform::ReadWholeFile(path.toStdString(), settingsfile::MaxFileBytes, bytes, &error)) {
+            Dialogs().message(QStringLiteral("Cannot read %1: %2").arg(path, QString::fromStdString(error)));
+        } else {
+            // Nothing of a file with a single bad line goes on the line.
+            const settingsfile::ParsedFile file = settingsfile::ParseFile(bytes);
+            if (!file.ok()) {
+                Dialogs().message(QStringLiteral("%1 was not loaded; nothing was sent.\n%2")
+                                      .arg(path, QString::fromStdString(settingsfile::RefusalText(file.refused))));
+            } else {
+                MainScreenLoadView view(*this);
+                try {
+                    settingsfile::ApplySettings(Link(), Table(), file.lines, &view);
+                } catch (const std::exception &e) {
+                    ReportError(e);
+                }
+            }
+        }
+    }
+    Timer1->start();
+    Timer2->start();
 }
 
 void TForm1::Save1Click()
 {
     if (EqToolWindowExists() || ScanRunning || Table().ReceiverCount == 0)
         return;
+    Timer1->stop();
+    Timer2->stop();
+    settingsfile::SaveResult result;
+    for (;;) {
+        result = settingsfile::CollectSettings(Link(), Table());
+        if (result.complete())
+            break;
+        // A line of a receiver that did not answer would carry another
+        // receiver's values, or a field that does not fit: such a file is
+        // not written.
+        const auto answer = QMessageBox::question(
+            this, Caption,
+            QStringLiteral("The settings of these receivers cannot be saved; nothing was written:\n%1")
+                .arg(QString::fromStdString(settingsfile::ProblemText(result.problems))),
+            QMessageBox::Retry | QMessageBox::Cancel, QMessageBox::Retry);
+        if (answer != QMessageBox::Retry)
+            break;
+    }
+    if (result.complete()) {
+        const QString path = SettingsFileDialog(this, true);
+        std::string error;
+        if (!path.isEmpty()
+            && !platform::WriteFileReplacing(path.toStdString(), settingsfile::FormatFile(result.lines), &error))
+            Dialogs().message(QStringLiteral("%1 was not saved (%2); the file on disk is unchanged.")
+                                  .arg(path, QString::fromStdString(error)));
+    }
+    Timer1->start();
+    Timer2->start();
 }
 
 // ---------------------------------------------------------------------------

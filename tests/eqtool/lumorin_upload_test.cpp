@@ -133,6 +133,59 @@ private slots:
         QVERIFY(Received().empty());
     }
 
+    // Group > Download sends the ten group slots into slots 0..9 of the
+    // receiver the address box names, one download after another, and leaves
+    // slot 9's parameters in the bank.
+    void groupDownloadFillsSlotsZeroToNine()
+    {
+        TForm1 form;
+        form.OnReceiverAddress(12);
+        for (int slot = 0; slot < 10; ++slot) {
+            const auto s = static_cast<std::size_t>(slot);
+            for (std::size_t n = 0; n < 32; ++n) {
+                form.projectGroup.groupFc[s][n] = 1000;
+                form.projectGroup.groupBw[s][n] = 500;
+                form.projectGroup.groupGain[s][n] = 0;
+            }
+            form.projectGroup.groupGain[s][2] = slot - 5.0; // one section tells the slots apart
+        }
+
+        // Not every slot holds a project: nothing is sent.
+        m_sim->clearLog();
+        form.Button4Click();
+        QCOMPARE(form.statusText(), QStringLiteral("Projects not propriately opened\n"));
+        QVERIFY(!form.downloadRunning());
+        for (QLineEdit *e : form.groupPathEdits)
+            e->setText(QStringLiteral("slot.prj"));
+
+        bool finished = false;
+        form.onDownloadFinished = [&] { finished = true; };
+        form.Button4Click();
+        QVERIFY(form.downloadRunning());
+        QCOMPARE(form.GroupDownload1->text(), QStringLiteral("Wait!!"));
+        QTRY_VERIFY_WITH_TIMEOUT(finished, 120000);
+        QCOMPARE(form.GroupDownload1->text(), QStringLiteral("Download"));
+        QCOMPARE(form.statusText(), QStringLiteral("End of EQ Download.\n"));
+        QCOMPARE(form.model.bank[2].filterGain, 4.0);
+
+        for (int slot = 0; slot < 10; ++slot) {
+            const auto s = static_cast<std::size_t>(slot);
+            eqdownload::SectionFloats fc {}, bw {}, gain {};
+            for (std::size_t n = 0; n < 32; ++n) {
+                fc[n] = static_cast<float>(form.projectGroup.groupFc[s][n]);
+                bw[n] = static_cast<float>(form.projectGroup.groupBw[s][n]);
+                gain[n] = static_cast<float>(form.projectGroup.groupGain[s][n]);
+            }
+            const auto words = eqdownload::MakeDownloadWords(eqdownload::DesignDownloadCoefficients(fc, bw, gain), fc, bw, gain);
+            const auto stored = m_sim->receiver(12)->eqSlots.slot(slot);
+            for (int i = 0; i < 160; ++i)
+                QCOMPARE(stored[static_cast<std::size_t>(i)],
+                         words.words[static_cast<std::size_t>(i / 5)][static_cast<std::size_t>(i % 5)]);
+        }
+        const auto in = Received();
+        QCOMPARE(in.size(), size_t(10 * 162));
+    }
+
     void cleanupTestCase() { m_sim.reset(); }
 };
 

@@ -1,0 +1,94 @@
+// Project files (*.prj) and the ten group slots "EQ0".."EQ9".
+//
+// A project is a text file of one value per line ("\n" ends every line):
+// reals in fixed notation with six decimals, whole numbers in decimal, the
+// two curve paths after their length, and the manual rows' gain as typed.
+// Files are formatted and parsed here as text in memory, always with "." as
+// decimal separator; the window reads and writes them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "eqtool/eqcore/eqmodel.h"
+
+namespace eqcore {
+
+inline constexpr int kGroupSlots = 10;
+inline constexpr int kWordsPerSection = 5;  // b0, b1, b2, -a1, -a2
+inline constexpr int kMaxProjectPath = 511;
+
+// The section parameters of ten projects, kept for the group download and
+// the PIC export. Reset does not clear them.
+struct ProjectGroup {
+  template <typename T>
+  using Slots = std::array<std::array<T, kSectionCount>, kGroupSlots>;
+  Slots<double> groupFc{}, groupBw{}, groupGain{};
+  Slots<std::array<double, 3>> groupNumerator{};    // b0, b1, b2
+  Slots<std::array<double, 3>> groupDenominator{};  // 1, a1, a2
+  Slots<std::array<std::int32_t, kWordsPerSection>> groupWords{};
+};
+
+// What a project file holds besides the model and the group slots.
+struct ProjectExtras {
+  int spareFlag = 0;  // only written and read back
+};
+
+// Everything a project file holds, as read; applied to a model only once
+// the whole file has been read and checked.
+struct ProjectData {
+  std::string targetPath, sourcePath;  // empty: the file had none
+  struct Row {
+    double frequency = 0, bandwidth = 0, gain = 0;
+  };
+  std::array<Row, kManualRows> rows{};
+  ProjectExtras extras;
+  bool curvesDrawn = false;
+  ProjectGroup group;
+  bool targetLoaded = false;
+  int gridCount = 0, sourcePointCount = 0, lastFilePointCount = 0;
+  // FrequencyGrid, targetCurve, sourceCurve, residualCurve, plottedResidual,
+  // sourcePlusEq, eqTotal: gridCount values each.
+  std::array<std::vector<double>, 7> curves;
+  std::array<std::vector<double>, kSectionCount> responses;  // gridCount each
+  std::array<std::array<double, 3>, kSectionCount> denominator{}, numerator{};
+  std::array<double, kSectionCount> fc{}, bw{}, gain{};
+  double plotMax = 0, plotMin = 0, plotReference = 0;
+};
+
+struct ProjectWriteResult {
+  bool ok = false;
+  std::string text;   // the file's content when ok
+  std::string error;  // why not, when not ok
+};
+// The project of the model, the group slots and the extras.
+ProjectWriteResult FormatProject(const EqModel& model, const ProjectGroup& group,
+                                 const ProjectExtras& extras);
+
+struct ProjectReadResult {
+  bool ok = false;
+  ProjectData data;
+  int errorLine = 0;  // 1-based line where the file went wrong
+  std::string error;
+};
+// Reads and checks a whole project: paths of at most 511 bytes, a grid count
+// of at most 22 050, every value a finite number, nothing missing.
+ProjectReadResult ParseProject(const std::string& text);
+
+// Puts a read project into the model, group slots and extras, the way
+// "Load Project" does: paths only when the file has them, curves zeroed
+// beyond the grid count, rows rebuilt from sections 26..31, row 1 selected,
+// manual EQ applied. May throw ConversionError from the manual rows.
+void ApplyProject(const ProjectData& data, EqModel& model, ProjectGroup& group,
+                  ProjectExtras& extras);
+
+// Puts the 32 section parameters of a read project into group slot `slot`
+// and designs the slot's sections from them.
+void SetGroupSlot(ProjectGroup& group, int slot, const ProjectData& data);
+
+// "%f" of a value, always with "." ("1.000000", "-0.500000").
+std::string FixedSix(double value);
+
+}  // namespace eqcore

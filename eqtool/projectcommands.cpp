@@ -1,0 +1,300 @@
+// Lumorin's project files, group slots and exports: the menu commands and
+// their dialogs. Formats and checks live in eqcore (projectfile, exports);
+// every file is written beside its target and renamed into place.
+#include "eqtool/mainwindow.h"
+
+#include "eqtool/eqcore/eqformat.h"
+#include "eqtool/eqcore/exports.h"
+#include "platform/savefile.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+
+namespace {
+
+QString qs(const std::string &s) { return QString::fromStdString(s); }
+
+// Projects with the largest grid a reader accepts run to some 18 MB.
+constexpr std::size_t MaxProjectBytes = 64u * 1024u * 1024u;
+
+// A path's name as the name edits show it: after the last separator, up to
+// the last dot; nothing for a path without a separator.
+bool HasSeparator(const std::string &path) { return path.find_first_of("/\\") != std::string::npos; }
+
+} // namespace
+
+void TForm1::buildProjectCommands()
+{
+    QMenuBar *bar = menuBar();
+    QAction *help = nullptr;
+    if (auto *h = bar->findChild<QMenu *>(QStringLiteral("Help1")))
+        help = h->menuAction();
+    auto item = [this](QMenu *menu, const QString &name, const QString &caption, auto handler) {
+        QAction *a = menu->addAction(caption);
+        a->setObjectName(name);
+        connect(a, &QAction::triggered, this, handler);
+        return a;
+    };
+
+    // The group slots and what uses them, which the window otherwise keeps
+    // on a page it never shows.
+    Group1 = new QMenu(QStringLiteral("Group"), this);
+    Group1->setObjectName(QStringLiteral("Group1"));
+    Group1->menuAction()->setObjectName(QStringLiteral("Group1"));
+    for (int s = 0; s < eqcore::kGroupSlots; ++s) {
+        QAction *a = item(Group1, QStringLiteral("Button%1").arg(5 + s), QStringLiteral("EQ%1").arg(s),
+                          [this, s] { OpenGroupSlot(s); });
+        a->setCheckable(true);
+        groupSlotItems[static_cast<std::size_t>(s)] = a;
+        auto *edit = new QLineEdit(this);
+        edit->setObjectName(QStringLiteral("Edit%1").arg(26 + s));
+        edit->hide();
+        groupPathEdits[static_cast<std::size_t>(s)] = edit;
+        // The item is ticked while its slot holds a project.
+        connect(edit, &QLineEdit::textChanged, a, [a](const QString &t) {
+            a->setChecked(!t.isEmpty());
+            a->setStatusTip(t);
+        });
+        connect(a, &QAction::triggered, a, [a, edit] { a->setChecked(!edit->text().isEmpty()); });
+    }
+    Group1->addSeparator();
+    GeneratePicFile1 = item(Group1, QStringLiteral("Button15"), QStringLiteral("Generate PIC File"),
+                            &TForm1::Button15Click);
+    GroupDownload1 = item(Group1, QStringLiteral("Button4"), QStringLiteral("Download"), &TForm1::Button4Click);
+    bar->insertMenu(help, Group1);
+
+    Export1 = new QMenu(QStringLiteral("Export"), this);
+    Export1->setObjectName(QStringLiteral("Export1"));
+    Export1->menuAction()->setObjectName(QStringLiteral("Export1"));
+    SaveTarget1 = item(Export1, QStringLiteral("SaveTarget1"), QStringLiteral("Save Target"),
+                       &TForm1::SaveTarget1Click);
+    Save2 = item(Export1, QStringLiteral("Save2"), QStringLiteral("Save Target+ManualEQ"), &TForm1::Save2Click);
+    SaveManualEQ1 = item(Export1, QStringLiteral("SaveManualEQ1"), QStringLiteral("Save Manual EQ"),
+                         &TForm1::SaveManualEQ1Click);
+    SaveFilterList1 = item(Export1, QStringLiteral("Button1"), QStringLiteral("Save Filter List"),
+                           &TForm1::Button1Click);
+    bar->insertMenu(help, Export1);
+
+    for (QLineEdit **e : {&Edit25, &Edit36, &Edit37}) {
+        *e = new QLineEdit(this);
+        (*e)->hide();
+    }
+    Edit25->setObjectName(QStringLiteral("Edit25"));
+    Edit36->setObjectName(QStringLiteral("Edit36"));
+    Edit37->setObjectName(QStringLiteral("Edit37"));
+}
+
+QString TForm1::runFileDialog(const QString &title, const QString &filter, const QString &suffix, bool save)
+{
+    QFileDialog dialog(this, title);
+    dialog.setNameFilter(filter);
+    dialog.setDefaultSuffix(suffix);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+bool TForm1::writeExport(const QString &path, const std::string &text)
+{
+    std::string error;
+    if (platform::WriteFileReplacing(path.toStdString(), text, &error))
+        return true;
+    showStatus("File:" + path.toStdString() + " Save Failed  !!! " + error + "\n");
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Project files
+
+void TForm1::Button18Click()
+{
+    if (fit.isRunning())
+        return;
+    const QString path = runFileDialog(QStringLiteral("Save Project"), QStringLiteral("*.prj (*.prj)"),
+                                       QStringLiteral("prj"), true);
+    if (!path.isEmpty())
+        SaveProjectFile(path);
+}
+
+void TForm1::SaveProjectFile(const QString &path)
+{
+    if (fit.isRunning())
+        return;
+    Edit37->setText(path);
+    pushRowsToModel();
+    const eqcore::ProjectWriteResult w = eqcore::FormatProject(model, projectGroup, projectExtras);
+    if (!w.ok) {
+        showStatus("File:" + path.toStdString() + " Save Failed  !!! " + w.error + "\n");
+        return;
+    }
+    writeExport(path, w.text);
+}
+
+void TForm1::Button19Click()
+{
+    if (fit.isRunning())
+        return;
+    const QString path = runFileDialog(QStringLiteral("Load Project"), QStringLiteral("*.prj (*.prj)"),
+                                       QStringLiteral("prj"), false);
+    if (!path.isEmpty())
+        LoadProjectFile(path);
+}
+
+void TForm1::LoadProjectFile(const QString &path)
+{
+    if (fit.isRunning())
+        return;
+    Edit37->setText(path);
+    std::string text, error;
+    if (!platform::ReadWholeFile(path.toStdString(), MaxProjectBytes, text, &error)) {
+        showStatus("File:" + path.toStdString() + " Open Failed  !!! \n");
+        return;
+    }
+    // Read and checked whole before anything changes.
+    const eqcore::ProjectReadResult r = eqcore::ParseProject(text);
+    if (!r.ok) {
+        showStatus("File:" + path.toStdString() + " Not Loaded  !!! line " + std::to_string(r.errorLine) + ": " +
+                   r.error + "\n");
+        return;
+    }
+    Timer2->stop();
+    guarded([&] { eqcore::ApplyProject(r.data, model, projectGroup, projectExtras); });
+    if (!r.data.targetPath.empty() && HasSeparator(r.data.targetPath))
+        Edit1->setText(qs(eqcore::DisplayNameFromPath(r.data.targetPath)));
+    if (!r.data.sourcePath.empty())
+        Edit24->setText(qs(HasSeparator(r.data.sourcePath) ? eqcore::DisplayNameFromPath(r.data.sourcePath)
+                                                            : r.data.sourcePath));
+    pullRowsFromModel();
+    model.redrawPending = true;
+    Timer2->start();
+}
+
+// ---------------------------------------------------------------------------
+// Group slots
+
+void TForm1::OpenGroupSlot(int slot)
+{
+    if (fit.isRunning() || slot < 0 || slot >= eqcore::kGroupSlots)
+        return;
+    const QString path = runFileDialog(QStringLiteral("Open EQ%1 Project").arg(slot), QStringLiteral("*.prj (*.prj)"),
+                                       QStringLiteral("prj"), false);
+    if (!path.isEmpty())
+        LoadGroupSlotFile(slot, path);
+}
+
+void TForm1::LoadGroupSlotFile(int slot, const QString &path)
+{
+    if (fit.isRunning() || slot < 0 || slot >= eqcore::kGroupSlots)
+        return;
+    QLineEdit *edit = groupPathEdits[static_cast<std::size_t>(slot)];
+    edit->setText(path);
+    std::string text, error;
+    eqcore::ProjectReadResult r;
+    if (!platform::ReadWholeFile(path.toStdString(), MaxProjectBytes, text, &error)) {
+        edit->clear();
+        showStatus("File:" + path.toStdString() + " Open Failed  !!! \n");
+        return;
+    }
+    r = eqcore::ParseProject(text);
+    if (!r.ok) {
+        // The slot keeps what it held; it no longer counts as loaded.
+        edit->clear();
+        showStatus("File:" + path.toStdString() + " Not Loaded  !!! line " + std::to_string(r.errorLine) + ": " +
+                   r.error + "\n");
+        return;
+    }
+    eqcore::SetGroupSlot(projectGroup, slot, r.data);
+    Timer2->start();
+}
+
+// ---------------------------------------------------------------------------
+// Exports
+
+void TForm1::Button15Click()
+{
+    for (QLineEdit *e : groupPathEdits) {
+        if (e->text().isEmpty()) {
+            showStatus("Projects not properly opened\n");
+            return;
+        }
+    }
+    const QString path = runFileDialog(QStringLiteral("Save Pic File"), QStringLiteral("*.log (*.log)"),
+                                       QStringLiteral("log"), true);
+    if (!path.isEmpty())
+        SavePicFile(path);
+}
+
+void TForm1::SavePicFile(const QString &path)
+{
+    Edit36->setText(path);
+    eqcore::ComputeGroupWords(projectGroup);
+    writeExport(path, eqcore::FormatPicFile(projectGroup));
+}
+
+void TForm1::Button4Click()
+{
+    for (QLineEdit *e : groupPathEdits) {
+        if (e->text().isEmpty()) {
+            showStatus("Projects not propriately opened\n");
+            return;
+        }
+    }
+    const int address = ComboBox3->currentIndex() + 1;
+    if (address < 1 || address > 64) {
+        showStatus("Select the receiver's address first\n");
+        return;
+    }
+    if (!StartGroupDownload(address))
+        return;
+    GroupDownload1->setText(QStringLiteral("Wait!!"));
+}
+
+void TForm1::Button1Click()
+{
+    const QString path = runFileDialog(QStringLiteral("Save Project"), QStringLiteral("*.prj (*.prj)"),
+                                       QStringLiteral("prj"), true);
+    if (!path.isEmpty())
+        SaveFilterListFile(path);
+}
+
+void TForm1::SaveFilterListFile(const QString &path)
+{
+    Edit25->setText(path);
+    writeExport(path, eqcore::FormatFilterList(model.bank));
+}
+
+void TForm1::SaveCurveFile(const QString &path, const std::vector<double> &curve)
+{
+    writeExport(path, eqcore::FormatCurveFile(model.grid, curve));
+}
+
+void TForm1::SaveTarget1Click()
+{
+    const QString path = runFileDialog(QStringLiteral("Save Target Curve"), QStringLiteral("*.flt (*.flt)"),
+                                       QStringLiteral("flt"), true);
+    if (!path.isEmpty())
+        SaveCurveFile(path, eqcore::TargetExportCurve(model));
+}
+
+void TForm1::Save2Click()
+{
+    const QString path = runFileDialog(QStringLiteral("Save Target+ManualEQ Curve"), QStringLiteral("*.flt (*.flt)"),
+                                       QStringLiteral("flt"), true);
+    if (!path.isEmpty())
+        SaveCurveFile(path, eqcore::TargetPlusEqExportCurve(model));
+}
+
+void TForm1::SaveManualEQ1Click()
+{
+    const QString path = runFileDialog(QStringLiteral("Save ManualEQ Curve"), QStringLiteral("*.flt (*.flt)"),
+                                       QStringLiteral("flt"), true);
+    if (!path.isEmpty())
+        SaveCurveFile(path, eqcore::ManualEqExportCurve(model));
+}

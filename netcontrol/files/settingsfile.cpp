@@ -1,0 +1,349 @@
+#include "netcontrol/files/settingsfile.h"
+
+#include "common/framing.h"
+#include "netcontrol/link/messages.h"
+#include "netcontrol/pages/settingscontrols.h"
+#include "platform/clock.h"
+
+#include <algorithm>
+
+namespace settingsfile {
+namespace {
+
+bool isUpperHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool allOf(const std::string &t, bool (*pred)(char))
+{
+    return std::all_of(t.begin(), t.end(), pred);
+}
+
+std::string trimmed(const std::string &t)
+{
+    const auto b = t.find_first_not_of(' ');
+    if (b == std::string::npos)
+        return {};
+    return t.substr(b, t.find_last_not_of(' ') - b + 1);
+}
+
+// Field widths in file order; the M4b line has the last two as well.
+struct Field {
+    std::string Line::*member;
+    int width;
+    const char *name;
+};
+constexpr int K26Fields = 8;
+const Field kFields[] = {
+    {&Line::model, 3, "model code"},   {&Line::address, 2, "address"},
+    {&Line::name, 6, "name"},          {&Line::group, 1, "group"},
+    {&Line::channel, 1, "channel"},    {&Line::frequency, 4, "frequency code"},
+    {&Line::squelch, 2, "squelch level"}, {&Line::status, 1, "status"},
+    {&Line::encryption, 1, "encryption"}, {&Line::eqPreset, 2, "EQ preset"},
+};
+
+// Why a field's value cannot stand in a line, or nothing.
+std::string fieldFault(const Line &l, const Field &f)
+{
+    const std::string &v = l.*(f.member);
+    if (static_cast<int>(v.size()) != f.width)
+        return std::string(f.name) + " is not " + std::to_string(f.width) + " character"
+            + (f.width == 1 ? "" : "s") + " wide";
+    if (f.member == &Line::model)
+        return v == "K26" || v == "M4b" ? "" : "unknown model code";
+    if (f.member == &Line::address) {
+        const int a = allOf(v, isDigit) ? std::stoi(v) : 0;
+        return a >= 1 && a <= 64 ? "" : "address is not 01..64";
+    }
+    if (f.member == &Line::name)
+        return IsValidName(v) ? "" : "name holds a character a receiver name may not have";
+    if (f.member == &Line::group || f.member == &Line::channel || f.member == &Line::frequency
+        || f.member == &Line::squelch)
+        return allOf(v, isUpperHexDigit) ? "" : std::string(f.name) + " is not hexadecimal";
+    if (f.member == &Line::status)
+        return v[0] >= '0' && v[0] <= '3' ? "" : "status is not 0..3";
+    if (f.member == &Line::encryption)
+        return v == "0" || v == "1" ? "" : "encryption is not 0 or 1";
+    if (f.member == &Line::eqPreset)
+        return allOf(v, isDigit) ? "" : "EQ preset is not two decimal digits";
+    return {};
+}
+
+int fieldCount(const Line &l) { return l.IsM4b() ? 10 : K26Fields; }
+
+} // namespace
+
+std::string FormatLine(const Line &line)
+{
+    std::string out;
+    for (int i = 0; i < fieldCount(line); ++i) {
+        if (i)
+            out += ',';
+        out += line.*(kFields[i].member);
+    }
+    return out;
+}
+
+std::string FormatFile(const std::vector<Line> &lines)
+{
+    std::string out;
+    for (const Line &l : lines)
+        out += FormatLine(l) + "\r\n";
+    return out;
+}
+
+std::optional<Line> ParseLine(const std::string &text, std::string *reason)
+{
+    auto refuse = [&](const std::string &why) -> std::optional<Line> {
+        if (reason)
+            *reason = why;
+        return std::nullopt;
+    };
+    if (text.empty())
+        return refuse("empty line");
+    for (const unsigned char c : text)
+        if (c < 0x20 || c > 0x7E)
+            return refuse(c == '\r' ? "carriage return inside the line" : "character outside printable ASCII");
+    const std::string model = text.substr(0, 3);
+    if (model != "K26" && model != "M4b")
+        return refuse("unknown model code");
+    Line l;
+    l.model = model;
+    const int expected = l.IsM4b() ? M4bLineLength : K26LineLength;
+    if (static_cast<int>(text.size()) != expected)
+        return refuse("a " + model + " line has " + std::to_string(expected) + " characters, this one "
+                      + std::to_string(text.size()));
+    size_t pos = 0;
+    for (int i = 0; i < fieldCount(l); ++i) {
+        const Field &f = kFields[i];
+        if (i) {
+            if (text[pos] != ',')
+                return refuse(std::string("no \",\" before the ") + f.name);
+            ++pos;
+        }
+        l.*(f.member) = text.substr(pos, static_cast<size_t>(f.width));
+        pos += static_cast<size_t>(f.width);
+        if (const std::string why = fieldFault(l, f); !why.empty())
+            return refuse(why);
+    }
+    return l;
+}
+
+ParsedFile ParseFile(const std::string &bytes)
+{
+    ParsedFile out;
+    std::vector<std::string> texts;
+    size_t start = 0;
+    while (start < bytes.size()) {
+        size_t end = bytes.find('\n', start);
+        const bool last = end == std::string::npos;
+        if (last)
+            end = bytes.size();
+        std::string t = bytes.substr(start, end - start);
+        if (!last && !t.empty() && t.back() == '\r')
+            t.pop_back();
+        texts.push_back(std::move(t));
+        start = end + 1;
+    }
+    if (texts.empty())
+        out.refused.push_back({1, "the file holds no line"});
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const int number = static_cast<int>(i) + 1;
+        if (number > MaxReceivers) {
+            out.refused.push_back({number, "more lines than the 64 receivers a line can hold"});
+            break;
+        }
+        std::string why;
+        if (auto l = ParseLine(texts[i], &why))
+            out.lines.push_back(std::move(*l));
+        else
+            out.refused.push_back({number, why});
+    }
+    if (!out.refused.empty())
+        out.lines.clear();
+    return out;
+}
+
+std::string RefusalText(const std::vector<Refusal> &refused)
+{
+    std::string out;
+    for (const Refusal &r : refused)
+        out += "Line " + std::to_string(r.line) + ": " + r.reason + "\n";
+    return out;
+}
+
+// --- Save ---------------------------------------------------------------------
+
+SaveResult CollectSettings(ComLink &link, ReceiverTable &table)
+{
+    SaveResult out;
+    DetailPage m4bPage(PageFamily::M4b, link, table);
+    const int count = std::min(table.ReceiverCount, MaxReceivers);
+    for (int s = 1; s <= count; ++s) {
+        const auto slot = static_cast<size_t>(s);
+        Line l;
+        l.model = table.RxModel[slot];
+        l.address = table.RxAddress[slot];
+        l.name = table.RxName[slot];
+        l.group = table.RxGroup[slot];
+        l.channel = table.RxChannel[slot] == "10" ? "0" : table.RxChannel[slot];
+        l.frequency = table.RxFrequency[slot];
+        auto problem = [&](const std::string &what) { out.problems.push_back({s, l.address, what}); };
+
+        // The query carries the level held now; right after it goes out the
+        // level is "1", so that only this receiver's answer can set it.
+        const std::string address = trimmed(l.address);
+        const std::string squelchQuery = msg::SquelchQuery(address, table.SquelchLevelText);
+        bool squelchAnswered = false;
+        if (!squelchQuery.empty()) {
+            link.CommandBuffer = squelchQuery;
+            link.SendCommand();
+            const bool written = link.CommandBuffer.empty();
+            table.SquelchLevelText = "1";
+            if (written) {
+                link.ReadReply();
+                const std::string r = link.CommandBuffer;
+                const std::string mx = frame::field(r, 4, 2), lv = frame::field(r, 6, 2),
+                                  th = frame::field(r, 8, 2);
+                if (!r.empty() && frame::echoMatches(r, address) && allOf(mx + lv + th, isUpperHexDigit)
+                    && mx.size() == 2 && lv.size() == 2 && th.size() == 2) {
+                    table.SquelchMaxText = mx;
+                    table.SquelchLevelText = lv;
+                    table.SquelchThresholdText = th;
+                    squelchAnswered = true;
+                }
+            }
+        } else {
+            table.SquelchLevelText = "1";
+        }
+        l.squelch = table.SquelchLevelText;
+        if (!squelchAnswered)
+            problem("no squelch reply");
+
+        // The status digit and the encryption bit are this receiver's only
+        // when it answered.
+        if (table.ReadVersionStatus(s) && table.StatusChar.size() == 1) {
+            const int code = static_cast<unsigned char>(table.StatusChar[0]);
+            l.status = std::string(1, static_cast<char>('0' + (code & 3)));
+            if (l.IsM4b())
+                l.encryption = (code & 0x20) ? "0" : "1";
+        } else {
+            l.status = "0";
+            l.encryption = "1";
+            problem("no status reply");
+        }
+
+        if (l.IsM4b()) {
+            m4bPage.Address = table.RxAddress[slot];
+            m4bPage.DetailSlot = s;
+            if (m4bPage.ReadEqPreset() && m4bPage.EqPresetText.size() == 2 && allOf(m4bPage.EqPresetText, isDigit))
+                l.eqPreset = m4bPage.EqPresetText;
+            else {
+                l.eqPreset = "00";
+                problem("no EQ preset reply");
+            }
+        }
+
+        // What the table holds from discovery must fit the file as well.
+        if (squelchAnswered) {
+            std::string why;
+            if (!ParseLine(FormatLine(l), &why))
+                problem(why);
+        }
+        out.lines.push_back(std::move(l));
+    }
+    return out;
+}
+
+std::string ProblemText(const std::vector<SaveProblem> &problems)
+{
+    std::string out;
+    for (const SaveProblem &p : problems)
+        out += "Receiver " + p.address + " (slot " + std::to_string(p.slot) + "): " + p.what + "\n";
+    return out;
+}
+
+// --- Load ---------------------------------------------------------------------
+
+LoadResult ApplySettings(ComLink &link, ReceiverTable &table, const std::vector<Line> &lines, LoadView *view)
+{
+    static LoadView nullView;
+    if (!view)
+        view = &nullView;
+    LoadResult out;
+    DetailPage k26Page(PageFamily::K26, link, table);
+    DetailPage m4bPage(PageFamily::M4b, link, table);
+    const int count = static_cast<int>(std::min<size_t>(lines.size(), MaxReceivers));
+    for (int s = 1; s <= count; ++s) {
+        const Line &l = lines[static_cast<size_t>(s - 1)];
+        const auto slot = static_cast<size_t>(s);
+        platform::sleepMs(20);
+        // Only the receiver found in this slot, with the same model and
+        // address; never a slot beyond those found.
+        if (s > table.ReceiverCount || l.model != table.RxModel[slot] || l.address != table.RxAddress[slot]) {
+            out.skippedLines.push_back(s);
+            continue;
+        }
+        const std::string &a = l.address;
+        auto unconfirmed = [&](const std::string &what) { out.unconfirmed.push_back(a + ": " + what); };
+
+        table.RxName[slot] = l.name;
+        view->ShowName(s, a + " " + l.name);
+        table.RxGroup[slot] = table.GroupText = l.group;
+        table.ChannelText = l.channel;
+        table.RxChannel[slot] = l.channel == "0" ? "10" : l.channel;
+        table.RxFrequency[slot] = table.FrequencyText = l.frequency;
+        table.StatusText = l.status;
+
+        link.SendOnly(msg::SquelchCommand(a, l.squelch));
+        platform::sleepMs(10);
+        const bool soundOn = l.status == "0" || l.status == "1";
+        link.SendOnly(msg::MuteCommand(a, !soundOn));
+        platform::sleepMs(20);
+
+        table.SelectedIndex = s;
+        view->SetSpeakerGlyph(table.StatusText);
+
+        DetailPage &page = l.IsM4b() ? m4bPage : k26Page;
+        page.DetailSlot = s;
+        page.Address = a;
+        table.NameText = l.name;
+        if (!msg::IsExactAck(link.Exchange(msg::NameCommand(a, l.name)), a))
+            unconfirmed("name");
+
+        if (l.status == "0" || l.status == "2") {
+            // The file holds the group character and channel digit as the
+            // one-character query reads them, so they go back in the same
+            // form ("0" is channel 16).
+            const int channel = static_cast<int>(*frame::parseHex(l.channel));
+            const std::string r = link.Exchange(msg::GroupChannelCommandOld(a, l.group[0], channel == 0 ? 16 : channel));
+            const std::string code = frame::field(r, 4, 4);
+            if (!r.empty() && frame::echoMatches(r, a) && code.size() == 4 && allOf(code, isUpperHexDigit)) {
+                table.RxFrequency[slot] = code;
+                table.FrequencyText = code;
+            } else {
+                unconfirmed("group/channel");
+            }
+        } else {
+            const long kHz = *frame::parseHex(l.frequency) * 25;
+            if (page.TuneAndMeasure(kHz).outcome != DetailPage::Outcome::Confirmed) {
+                unconfirmed("tune");
+                if (!l.IsM4b())
+                    view->TuneOffline("     " + a + "  Offline");
+            }
+        }
+
+        if (l.IsM4b()) {
+            page.EqPresetText = l.eqPreset;
+            link.Exchange(msg::EqPresetCommand(a, std::stoi(l.eqPreset)));
+            platform::sleepMs(10);
+            link.SendOnly(msg::AntennaCommand(a, msg::Antenna::Diversity));
+            platform::sleepMs(20);
+            link.SendOnly(msg::EncryptionCommand(a, l.encryption != "0"));
+            platform::sleepMs(40);
+        }
+        out.appliedSlots.push_back(s);
+    }
+    return out;
+}
+
+} // namespace settingsfile

@@ -1,0 +1,102 @@
+#pragma once
+#include "netcontrol/link/comlink.h"
+#include "netcontrol/link/receivertable.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// The receiver-settings file (*.kvn) and the two exchanges that fill it and
+// apply it: one line per slot, fixed-width fields separated by ",", lines
+// ended by CR LF.
+//
+//   K26: model(3),address(2),name(6),group(1),channel(1),frequency(4),squelch(2),status(1)
+//   M4b: the same, then ,encryption(1),EQ preset(2)
+//
+// Channel 16 is written "0"; the status digit carries bit 0 (user frequency)
+// and bit 1 (muted); encryption "0" means off, "1" on.
+namespace settingsfile {
+
+constexpr int K26LineLength = 27;
+constexpr int M4bLineLength = 32;
+// A settings file is a few kilobytes; anything much larger is not one.
+constexpr std::size_t MaxFileBytes = 64 * 1024;
+
+struct Line {
+    std::string model, address, name, group, channel, frequency, squelch, status;
+    std::string encryption, eqPreset; // M4b only
+    bool IsM4b() const { return model == "M4b"; }
+};
+
+// The line's text without its CR LF.
+std::string FormatLine(const Line &line);
+// The whole file: every line followed by CR LF.
+std::string FormatFile(const std::vector<Line> &lines);
+
+// Checks one line (without its line end) field by field; nothing and a
+// reason when anything is out of place.
+std::optional<Line> ParseLine(const std::string &text, std::string *reason = nullptr);
+
+struct Refusal {
+    int line = 0; // 1-based
+    std::string reason;
+};
+struct ParsedFile {
+    std::vector<Line> lines;      // only when nothing was refused
+    std::vector<Refusal> refused;
+    bool ok() const { return refused.empty(); }
+};
+// Checks the whole file before anything of it is used: a single refused line
+// refuses the file. Lines end in CR LF (a lone LF is taken too); the last
+// line may lack its line end.
+ParsedFile ParseFile(const std::string &bytes);
+// "Line 3: ..." lines for a message box.
+std::string RefusalText(const std::vector<Refusal> &refused);
+
+// --- Save -------------------------------------------------------------------
+
+struct SaveProblem {
+    int slot = 0;
+    std::string address;
+    std::string what; // e.g. "no squelch reply"
+};
+struct SaveResult {
+    std::vector<Line> lines;          // slot 1 .. ReceiverCount
+    std::vector<SaveProblem> problems;
+    bool complete() const { return problems.empty(); }
+};
+// Asks every receiver for its squelch, status and (M4b) EQ preset, in slot
+// order, and builds its line. A receiver that does not answer one of them,
+// or whose table entry does not fit its field, is listed in `problems`: its
+// line then holds nothing trustworthy and must not be written.
+SaveResult CollectSettings(ComLink &link, ReceiverTable &table);
+std::string ProblemText(const std::vector<SaveProblem> &problems);
+
+// --- Load -------------------------------------------------------------------
+
+// What the main screen shows while a file is applied.
+class LoadView {
+public:
+    virtual ~LoadView() = default;
+    // The slot's name label shows `text` (address, blank, name).
+    virtual void ShowName(int /*slot*/, const std::string & /*text*/) {}
+    // The speaker glyph of SelectedIndex follows the status text.
+    virtual void SetSpeakerGlyph(const std::string & /*statusText*/) {}
+    // A K26 receiver did not confirm its tune: the K26 page's offline text.
+    virtual void TuneOffline(const std::string & /*text*/) {}
+};
+
+struct LoadResult {
+    std::vector<int> appliedSlots;
+    // Lines whose model or address differ from the receiver of their slot,
+    // or that have no receiver found in their slot.
+    std::vector<int> skippedLines;
+    // Receivers that did not confirm a command whose reply is read.
+    std::vector<std::string> unconfirmed;
+};
+// Applies checked lines: line s only to the receiver found in slot s with the
+// same model and address. ReceiverCount is left as discovery set it.
+LoadResult ApplySettings(ComLink &link, ReceiverTable &table, const std::vector<Line> &lines,
+                         LoadView *view = nullptr);
+
+} // namespace settingsfile

@@ -1,0 +1,373 @@
+// Project files, group slots and the three exports of Lumorin's core.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "eqtool/eqcore/eqformat.h"
+#include "eqtool/eqcore/exports.h"
+#include "eqtool/eqcore/projectfile.h"
+
+using namespace eqcore;
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find('\n', start);
+    out.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return out;
+}
+
+// The model as the window has it right after start: Reset, then Preset EQ.
+EqModel FreshModel() {
+  EqModel m;
+  m.Reset();
+  m.PresetEq();
+  return m;
+}
+
+// A model with something in every field a project holds.
+EqModel BusyModel() {
+  EqModel m = FreshModel();
+  m.targetPath = "/shows/mics/target_01.dat";
+  m.sourcePath = "/shows/mics/source.dat";
+  m.targetLoaded = true;
+  m.curvesDrawn = true;
+  m.sourcePointCount = 123;
+  m.lastFilePointCount = 456;
+  for (int i = 0; i < m.grid.gridCount; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    m.targetCurve[k] = std::sin(i * 0.01) * 7.25;
+    m.sourceCurve[k] = -3.5 + i * 0.001;
+    m.sourcePlusEq[k] = 1.0 / (i + 1);
+  }
+  for (int s = 0; s < kFittedSections; ++s) {
+    m.bank[s].filterFc = 100.0 + 37.5 * s;
+    m.bank[s].filterBw = s % 3 == 0 ? 0.0 : 50.0 + s;
+    m.bank[s].filterGain = (s % 5) - 2.5;
+    m.ComputeFilterResponse(s, m.bank[s].filterFc, m.bank[s].filterBw, m.bank[s].filterGain);
+  }
+  // Rows: Q 0 (low shelf), Q 200 (high shelf), a gain typed as "3.50", and
+  // a first row whose Q the bars only keep to two decimals.
+  m.manual.rows[0] = {"1", "2.82842712474619", "3.50"};
+  m.manual.rows[1] = {"0.2", "0", "-4"};
+  m.manual.rows[2] = {"15", "200", "6"};
+  m.manual.rows[3] = {"2.4", "3", "1.25"};
+  m.SelectRow(1);
+  m.ApplyManualEq();
+  m.RecomputeEqTotal();
+  m.plotMax = 30;
+  m.plotMin = -15;
+  m.plotReference = 2.5;
+  return m;
+}
+
+ProjectGroup BusyGroup() {
+  ProjectGroup g;
+  for (int slot = 0; slot < kGroupSlots; ++slot) {
+    ProjectData d;
+    for (int s = 0; s < kSectionCount; ++s) {
+      const auto i = static_cast<std::size_t>(s);
+      d.fc[i] = 200.0 + 100 * slot + s;
+      d.bw[i] = s == 3 ? 0.0 : s == 4 ? kHighShelfBw : 80.0;
+      d.gain[i] = s % 4 == 0 ? 0.0 : 1.5 * slot - 6;
+    }
+    SetGroupSlot(g, slot, d);
+  }
+  ComputeGroupWords(g);
+  return g;
+}
+
+}  // namespace
+
+TEST(ProjectFile, FreshStartHasItsLinesInTheirPlaces) {
+  const ProjectWriteResult w = FormatProject(FreshModel(), ProjectGroup{}, ProjectExtras{});
+  ASSERT_TRUE(w.ok) << w.error;
+  ASSERT_EQ(w.text.back(), '\n');
+  const std::vector<std::string> l = Lines(w.text);
+  ASSERT_EQ(l.size(), 30539u);
+  struct Sample {
+    int line;  // 1-based
+    const char* text;
+  } samples[] = {
+      {1, "0"},          {2, ""},           {3, "0"},           {4, ""},          // no paths
+      {5, "0.060000"},   {6, "60.000000"},  {7, "0"},           // row 1: kHz, Hz (Q 1), gain as typed
+      {8, "0.200000"},   {9, "200.000000"}, {20, "15.000000"},  {21, "15000.000000"},
+      {23, "0"},         {24, "0"},         // spare flag, curves drawn
+      {25, "0.000000"},  {4504, "0"},       // first group value, last group word
+      {4505, "0"},       {4506, "660"},     {4507, "0"},        {4508, "0"},
+      {4509, "20.000000"},                  // grid point 0
+      {4509 + 659, "22000.000000"},         // grid point 659
+      {30441, "20.000000"},                 // filterFc of section 0
+      {30537, "20.000000"}, {30538, "-20.000000"}, {30539, "0.000000"},  // plot scale
+  };
+  for (const Sample& s : samples) EXPECT_EQ(l[static_cast<std::size_t>(s.line - 1)], s.text) << "line " << s.line;
+}
+
+TEST(ProjectFile, RoundTripKeepsEveryField) {
+  const EqModel a = BusyModel();
+  const ProjectGroup ga = BusyGroup();
+  ProjectExtras xa;
+  xa.spareFlag = 7;
+  const ProjectWriteResult w = FormatProject(a, ga, xa);
+  ASSERT_TRUE(w.ok) << w.error;
+  const std::vector<std::string> lines = Lines(w.text);
+  EXPECT_EQ(lines[6], "3.50");               // row 1's gain as typed
+  EXPECT_EQ(lines[8], "0.000000");           // row 2: Q 0
+  EXPECT_EQ(lines[11], "22050.000000");      // row 3: Q 200
+
+  const ProjectReadResult r = ParseProject(w.text);
+  ASSERT_TRUE(r.ok) << "line " << r.errorLine << ": " << r.error;
+  EqModel b;  // program start, before anything was done
+  ProjectGroup gb;
+  ProjectExtras xb;
+  ApplyProject(r.data, b, gb, xb);
+
+  EXPECT_EQ(b.targetPath, a.targetPath);
+  EXPECT_EQ(b.sourcePath, a.sourcePath);
+  EXPECT_EQ(xb.spareFlag, 7);
+  EXPECT_TRUE(b.curvesDrawn);
+  EXPECT_TRUE(b.targetLoaded);
+  EXPECT_EQ(b.grid.gridCount, 660);
+  EXPECT_EQ(b.sourcePointCount, 123);
+  EXPECT_EQ(b.lastFilePointCount, 456);
+  EXPECT_EQ(b.plotMax, 30);
+  EXPECT_EQ(b.plotMin, -15);
+  EXPECT_EQ(b.plotReference, 2.5);
+  const double e = 5e-7;  // six decimals
+  const std::vector<double> EqModel::*curves[] = {&EqModel::targetCurve, &EqModel::sourceCurve,
+                                                  &EqModel::sourcePlusEq};
+  // Loading applies the manual EQ again, which recomputes these from the
+  // rounded values.
+  const std::vector<double> EqModel::*recomputed[] = {&EqModel::eqTotal, &EqModel::residualCurve,
+                                                      &EqModel::plottedResidual};
+  for (int i = 0; i < 660; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    ASSERT_EQ(b.grid.values[k], a.grid.values[k]) << i;
+    for (auto c : curves) ASSERT_NEAR((b.*c)[k], (a.*c)[k], e) << i;
+    for (auto c : recomputed) ASSERT_NEAR((b.*c)[k], (a.*c)[k], 1e-4) << i;
+  }
+  for (int s = 0; s < kSectionCount; ++s) {
+    EXPECT_NEAR(b.bank[s].filterFc, a.bank[s].filterFc, e) << s;
+    EXPECT_NEAR(b.bank[s].filterBw, a.bank[s].filterBw, e) << s;
+    EXPECT_NEAR(b.bank[s].filterGain, a.bank[s].filterGain, e) << s;
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_NEAR(b.bank[s].filterNumerator[static_cast<std::size_t>(k)], a.bank[s].filterNumerator[static_cast<std::size_t>(k)], e);
+      EXPECT_NEAR(b.bank[s].filterDenominator[static_cast<std::size_t>(k)], a.bank[s].filterDenominator[static_cast<std::size_t>(k)], e);
+    }
+    for (int i = 0; i < 660; i += 61)
+      EXPECT_NEAR(b.bank[s].filterResponse[static_cast<std::size_t>(i)], a.bank[s].filterResponse[static_cast<std::size_t>(i)], 1e-5);
+  }
+  for (int slot = 0; slot < kGroupSlots; ++slot) {
+    const auto sl = static_cast<std::size_t>(slot);
+    for (std::size_t s = 0; s < static_cast<std::size_t>(kSectionCount); ++s) {
+      EXPECT_NEAR(gb.groupFc[sl][s], ga.groupFc[sl][s], e);
+      EXPECT_NEAR(gb.groupBw[sl][s], ga.groupBw[sl][s], e);
+      EXPECT_NEAR(gb.groupGain[sl][s], ga.groupGain[sl][s], e);
+      for (std::size_t k = 0; k < 3; ++k) {
+        EXPECT_NEAR(gb.groupNumerator[sl][s][k], ga.groupNumerator[sl][s][k], e);
+        EXPECT_NEAR(gb.groupDenominator[sl][s][k], ga.groupDenominator[sl][s][k], e);
+      }
+      EXPECT_EQ(gb.groupWords[sl][s], ga.groupWords[sl][s]);
+    }
+  }
+  // Rows come back from their sections: the Q bar takes row 1's Q times
+  // 100, truncated (282); rows the bars do not touch keep full precision.
+  EXPECT_EQ(b.manual.selectedRow, 1);
+  EXPECT_EQ(b.manual.bwBar, 282);
+  EXPECT_EQ(b.manual.rows[0].gainText, "3.5");
+  EXPECT_EQ(b.manual.rows[1].qText, "0");
+  EXPECT_EQ(b.manual.rows[2].qText, "200");
+  EXPECT_EQ(b.manual.rows[3].qText, FormatNumber(a.bank[29].filterFc / a.bank[29].filterBw));
+  EXPECT_TRUE(b.redrawPending);
+}
+
+TEST(ProjectFile, MalformedProjectsAreRefusedWithTheirLine) {
+  const ProjectWriteResult w = FormatProject(BusyModel(), BusyGroup(), ProjectExtras{});
+  ASSERT_TRUE(w.ok);
+  const std::string& good = w.text;
+  const std::vector<std::string> lines = Lines(good);
+  auto join = [](const std::vector<std::string>& l) {
+    std::string out;
+    for (const std::string& s : l) out += s + "\n";
+    return out;
+  };
+  auto replaced = [&](std::size_t index, const std::string& text) {
+    std::vector<std::string> l = lines;
+    l[index] = text;
+    return join(l);
+  };
+  struct Case {
+    const char* what;
+    std::string text;
+    int line;  // where the reader notices; 0: any
+  } cases[] = {
+      {"empty file", "", 1},
+      {"cut in the group words", good.substr(0, good.find("\n", good.size() / 8)), 0},
+      {"cut before the plot reference", join(std::vector<std::string>(lines.begin(), lines.end() - 1)), 0},
+      {"a word in a curve", replaced(5000, "abc"), 5001},
+      {"not a number", replaced(5000, "nan"), 5001},
+      {"infinite", replaced(5000, "inf"), 5001},
+      {"a comma for the point", replaced(4, "0,06"), 5},
+      {"grid count too large", replaced(4505, "30000"), 4506},
+      {"negative grid count", replaced(4505, "-1"), 4506},
+      {"a real where a count stands", replaced(4505, "660.5"), 4506},
+      {"path length beyond 511", replaced(0, "600"), 1},
+      {"path shorter than its length", replaced(0, "40"), 0},
+      {"path longer than its length", replaced(0, "5"), 0},
+      {"more values than a project has", good + "1.000000\n", 30540},
+  };
+  for (const Case& c : cases) {
+    const ProjectReadResult r = ParseProject(c.text);
+    EXPECT_FALSE(r.ok) << c.what;
+    EXPECT_FALSE(r.error.empty()) << c.what;
+    EXPECT_GE(r.errorLine, 1) << c.what;
+    if (c.line) {
+      EXPECT_EQ(r.errorLine, c.line) << c.what << ": " << r.error;
+    }
+  }
+  // A file written elsewhere with CR LF line ends reads the same.
+  std::string crlf;
+  for (const std::string& s : lines) crlf += s + "\r\n";
+  EXPECT_TRUE(ParseProject(crlf).ok);
+}
+
+TEST(ProjectFile, UnwritableRowsAndPathsAreRefused) {
+  struct Case {
+    const char* what;
+    std::function<void(EqModel&)> change;
+  } cases[] = {
+      {"gain with a blank", [](EqModel& m) { m.manual.rows[2].gainText = "1 5"; }},
+      {"gain empty", [](EqModel& m) { m.manual.rows[2].gainText = ""; }},
+      {"frequency not a number", [](EqModel& m) { m.manual.rows[0].frequencyText = "x"; }},
+      {"path too long", [](EqModel& m) { m.targetPath = std::string(512, 'p'); }},
+      {"curve not finite", [](EqModel& m) { m.targetCurve[3] = INFINITY; }},
+  };
+  for (const Case& c : cases) {
+    EqModel m = FreshModel();
+    c.change(m);
+    const ProjectWriteResult w = FormatProject(m, ProjectGroup{}, ProjectExtras{});
+    EXPECT_FALSE(w.ok) << c.what;
+    EXPECT_FALSE(w.error.empty()) << c.what;
+  }
+}
+
+TEST(GroupSlots, ASlotTakesOnlyTheSectionParametersOfItsProject) {
+  EqModel m = BusyModel();
+  const ProjectWriteResult w = FormatProject(m, ProjectGroup{}, ProjectExtras{});
+  const ProjectReadResult r = ParseProject(w.text);
+  ASSERT_TRUE(r.ok);
+  ProjectGroup g = BusyGroup();
+  const ProjectGroup before = g;
+  SetGroupSlot(g, 4, r.data);
+  for (int slot = 0; slot < kGroupSlots; ++slot) {
+    const auto sl = static_cast<std::size_t>(slot);
+    if (slot != 4) {
+      EXPECT_EQ(g.groupFc[sl], before.groupFc[sl]);
+      EXPECT_EQ(g.groupNumerator[sl], before.groupNumerator[sl]);
+      continue;
+    }
+    for (int s = 0; s < kSectionCount; ++s) {
+      const auto i = static_cast<std::size_t>(s);
+      EXPECT_NEAR(g.groupFc[sl][i], m.bank[s].filterFc, 5e-7);
+      const Biquad q = DesignEqFilter(g.groupFc[sl][i], g.groupBw[sl][i], g.groupGain[sl][i]);
+      EXPECT_EQ(g.groupNumerator[sl][i], q.numerator);
+      EXPECT_EQ(g.groupDenominator[sl][i], q.denominator);
+    }
+  }
+  EXPECT_EQ(g.groupWords, before.groupWords);  // filled by the PIC export only
+}
+
+TEST(Exports, CurveFileAndFilterListFormats) {
+  EqModel m;
+  m.grid.gridCount = 3;
+  m.grid.values[0] = 20;
+  m.grid.values[1] = 1000;
+  m.grid.values[2] = 22000;
+  std::vector<double> level(kArraySize, 0.0);
+  level[0] = 1.5;
+  level[1] = -0.25;
+  level[2] = 12.0000004;
+  const std::string curve = FormatCurveFile(m.grid, level);
+  EXPECT_EQ(curve, "3\n 20.000000,1.500000\n 1000.000000,-0.250000\n 22000.000000,12.000000\n");
+  // The count line is no point pair, so the curve reader takes nothing.
+  EXPECT_EQ(ParseCurveText(curve, true).error, CurveFileError::TooFewPoints);
+
+  m.bank[0].filterFc = 60;
+  m.bank[0].filterBw = 0;
+  m.bank[0].filterGain = -3.25;
+  m.bank[31].filterFc = 15000;
+  m.bank[31].filterBw = kHighShelfBw;
+  m.bank[31].filterGain = 2;
+  const std::vector<std::string> list = Lines(FormatFilterList(m.bank));
+  ASSERT_EQ(list.size(), 32u);
+  EXPECT_EQ(list[0], "60.000000 0.000000 -3.250000 ");
+  EXPECT_EQ(list[1], "20.000000 0.000000 0.000000 ");
+  EXPECT_EQ(list[31], "15000.000000 22050.000000 2.000000 ");
+
+  const EqModel busy = BusyModel();
+  const std::vector<double> plus = TargetPlusEqExportCurve(busy);
+  EXPECT_EQ(plus[100], busy.sourceCurve[100] + busy.eqTotal[100]);
+  const std::vector<double> manual = ManualEqExportCurve(busy);
+  double sum = 0;
+  for (int s = kFirstManualSection; s < kSectionCount; ++s) sum += busy.bank[s].filterResponse[200];
+  EXPECT_DOUBLE_EQ(manual[200], sum);
+}
+
+TEST(Exports, PicWordsAndLines) {
+  struct Case {
+    double value;
+    std::uint32_t word;
+  } words[] = {
+      {1.0, 0x20000000u}, {-1.0, 0xE0000000u}, {-0.5, 0xF0000000u}, {0.0, 0u},
+      {0x12345678 / 536870912.0, 0x12345678u},
+      {3.9999999999, 0x7FFFFFFFu},  // just below 4
+      {4.0, 0x80000000u},           // no longer fits: the low 32 bits
+      {-1e-12, 0u},                 // toward zero
+      {NAN, 0u},
+  };
+  for (const Case& c : words) EXPECT_EQ(static_cast<std::uint32_t>(CoefficientWord(c.value)), c.word) << c.value;
+
+  ProjectGroup g;
+  auto put = [&](std::uint32_t v) { g.groupWords[0][0][0] = static_cast<std::int32_t>(v); };
+  // Bytes most significant first; the first line carries B2 B3, the second
+  // B0 B1. For 12 34 56 78 that gives 3412 and 7856.
+  struct Lines2 {
+    std::uint32_t word;
+    const char* first;
+    const char* second;
+  } pic[] = {
+      {0x20000000u, "DW 0x0020", "DW 0x0000"},
+      {0xE0000000u, "DW 0x00E0", "DW 0x0000"},
+      {0x12345678u, "DW 0x3412", "DW 0x7856"},
+      {0x0000ABCDu, "DW 0x0000", "DW 0xCDAB"},
+  };
+  for (const Lines2& c : pic) {
+    put(c.word);
+    const std::vector<std::string> l = Lines(FormatPicFile(g));
+    ASSERT_EQ(l.size(), 3200u);
+    EXPECT_EQ(l[0], c.first) << std::hex << c.word;
+    EXPECT_EQ(l[1], c.second) << std::hex << c.word;
+  }
+
+  // A section with gain 0 in every slot is a pass-through: 2^29, 0, 0, 0, 0.
+  ProjectGroup flat;
+  ProjectData d;
+  for (int s = 0; s < kSectionCount; ++s) d.fc[static_cast<std::size_t>(s)] = 1000;
+  for (int slot = 0; slot < kGroupSlots; ++slot) SetGroupSlot(flat, slot, d);
+  ComputeGroupWords(flat);
+  for (const auto& slot : flat.groupWords)
+    for (const auto& sec : slot) EXPECT_EQ(sec, (std::array<std::int32_t, 5>{536870912, 0, 0, 0, 0}));
+  const std::vector<std::string> l = Lines(FormatPicFile(flat));
+  EXPECT_EQ(l[0], "DW 0x0020");
+  EXPECT_EQ(l[2], "DW 0x0000");
+  EXPECT_EQ(l[3199], "DW 0x0000");
+}

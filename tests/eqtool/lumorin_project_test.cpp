@@ -1,0 +1,177 @@
+// Lumorin's project, group-slot and export commands, driven headless through
+// the window: what they write, what a bad file leaves untouched, and where a
+// user reaches them.
+#include "eqtool/mainwindow.h"
+
+#include "eqtool/eqcore/exports.h"
+
+#include <QAction>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+} // namespace
+
+class LumorinProjectTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir;
+    std::unique_ptr<TForm1> form;
+
+    QString file(const QString &name) const { return dir.filePath(name); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir.isValid());
+        qputenv("TMPDIR", dir.path().toLocal8Bit());
+    }
+
+    void init()
+    {
+        form = std::make_unique<TForm1>();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    }
+
+    void cleanup() { form.reset(); }
+
+    void commandsAreWhereAUserReachesThem()
+    {
+        QVERIFY(form->TTTTyy1->isEnabled());
+        QVERIFY(form->Save1->isEnabled());
+        QStringList menus;
+        for (QAction *a : form->menuBar()->actions())
+            if (a->isVisible())
+                menus << a->text();
+        QCOMPARE(menus, (QStringList {"File", "Tool", "Group", "Export", "Help"}));
+        QStringList group;
+        for (QAction *a : form->Group1->actions())
+            if (!a->isSeparator())
+                group << a->text();
+        QCOMPARE(group, (QStringList {"EQ0", "EQ1", "EQ2", "EQ3", "EQ4", "EQ5", "EQ6", "EQ7", "EQ8", "EQ9",
+                                      "Generate PIC File", "Download"}));
+        QVERIFY(form->GroupDownload1->isEnabled());
+        QVERIFY(form->GeneratePicFile1->isEnabled());
+    }
+
+    void projectRoundTripThroughTheWindow()
+    {
+        const QString path = file(QStringLiteral("show.prj"));
+        // Row 2 as a user types it: each edit confirmed with Enter.
+        form->Edit9->setText(QStringLiteral("1.5"));
+        QTest::keyClick(form->Edit9, Qt::Key_Return);
+        form->Edit11->setText(QStringLiteral("3.50"));
+        QTest::keyClick(form->Edit11, Qt::Key_Return);
+        form->SaveProjectFile(path);
+        const QByteArray saved = readAll(path);
+        QVERIFY(!saved.isEmpty());
+        QCOMPARE(saved.count('\n'), 30539);
+        QVERIFY(saved.contains("\n1.500000\n"));
+        QVERIFY(saved.contains("\n3.50\n"));
+
+        form->Reset1Click();
+        QCOMPARE(form->Edit9->text(), QStringLiteral("0.2"));
+        form->LoadProjectFile(path);
+        QCOMPARE(form->Edit37->text(), path);
+        QCOMPARE(form->Edit9->text(), QStringLiteral("1.5"));
+        QCOMPARE(form->Edit11->text(), QStringLiteral("3.5"));
+        // Saving again writes the same file, the gain now as the number it
+        // was read back as.
+        form->SaveProjectFile(path);
+        QByteArray expected = saved;
+        expected.replace("\n3.50\n", "\n3.5\n");
+        QCOMPARE(readAll(path), expected);
+    }
+
+    void truncatedProjectChangesNothing()
+    {
+        const QString good = file(QStringLiteral("good.prj"));
+        form->Edit9->setText(QStringLiteral("1.5"));
+        QTest::keyClick(form->Edit9, Qt::Key_Return);
+        form->SaveProjectFile(good);
+        const QByteArray bytes = readAll(good);
+        const QString cut = file(QStringLiteral("cut.prj"));
+        writeAll(cut, bytes.left(bytes.size() - 10));
+
+        form->Reset1Click();
+        const QString rowBefore = form->Edit9->text();
+        const std::vector<double> target = form->model.targetCurve;
+        form->LoadProjectFile(cut);
+        QCOMPARE(form->Edit9->text(), rowBefore);
+        QVERIFY(form->model.targetCurve == target);
+        QVERIFY2(form->statusText().contains(QStringLiteral("Not Loaded")), qPrintable(form->statusText()));
+        QVERIFY2(form->statusText().contains(QStringLiteral("line 30538")), qPrintable(form->statusText()));
+
+        // A bad file in a group slot leaves the slot not loaded.
+        form->LoadGroupSlotFile(3, good);
+        QCOMPARE(form->groupPathEdits[3]->text(), good);
+        QVERIFY(form->groupSlotItems[3]->isChecked());
+        form->LoadGroupSlotFile(3, cut);
+        QVERIFY(form->groupPathEdits[3]->text().isEmpty());
+        QVERIFY(!form->groupSlotItems[3]->isChecked());
+    }
+
+    void picFileNeedsAllTenSlots()
+    {
+        const QString project = file(QStringLiteral("slot.prj"));
+        form->SaveProjectFile(project);
+        for (int s = 0; s < 9; ++s)
+            form->LoadGroupSlotFile(s, project);
+        // Nine slots: nothing is written, the status says why (no dialog).
+        form->Button15Click();
+        QCOMPARE(form->statusText(), QStringLiteral("Projects not properly opened\n"));
+        form->Button4Click();
+        QCOMPARE(form->statusText(), QStringLiteral("Projects not propriately opened\n"));
+
+        form->LoadGroupSlotFile(9, project);
+        const QString pic = file(QStringLiteral("group.log"));
+        form->SavePicFile(pic);
+        const QByteArray bytes = readAll(pic);
+        QCOMPARE(bytes.count('\n'), 3200);
+        // The preset sections are flat: the first word is 1.0.
+        QVERIFY(bytes.startsWith("DW 0x0020\nDW 0x0000\n"));
+        QCOMPARE(form->Edit36->text(), pic);
+    }
+
+    void exportsWriteTheirFormats()
+    {
+        const QString list = file(QStringLiteral("filters.prj"));
+        form->SaveFilterListFile(list);
+        QCOMPARE(readAll(list), QByteArray::fromStdString(eqcore::FormatFilterList(form->model.bank)));
+        QCOMPARE(form->Edit25->text(), list);
+        const QString curve = file(QStringLiteral("manual.flt"));
+        form->SaveCurveFile(curve, eqcore::ManualEqExportCurve(form->model));
+        QVERIFY(readAll(curve).startsWith("660\n 20.000000,"));
+        // A file that cannot be written is reported; an old one stays.
+        const QString tooLong = file(QString(246, QLatin1Char('c')) + QStringLiteral(".flt"));
+        writeAll(tooLong, "old");
+        form->SaveCurveFile(tooLong, eqcore::ManualEqExportCurve(form->model));
+        QCOMPARE(readAll(tooLong), QByteArray("old"));
+        QVERIFY2(form->statusText().contains(QStringLiteral("Save Failed")), qPrintable(form->statusText()));
+    }
+};
+
+QTEST_MAIN(LumorinProjectTest)
+#include "lumorin_project_test.moc"

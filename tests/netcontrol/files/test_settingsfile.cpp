@@ -1,0 +1,352 @@
+// The receiver-settings file: its format, its checks, and the exchanges of a
+// save and a load against simulated receivers.
+#include "netcontrol/files/settingsfile.h"
+#include "common/framing.h"
+#include "platform/savefile.h"
+
+#include "../pages/test_pagefixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace settingsfile;
+using pagetest::BandReceiver;
+using pagetest::Discovered;
+using pagetest::SimLine;
+
+namespace {
+
+// K26 at 01 on firmware 1.15 (old group/channel form), tuned to group 1,
+// channel 16; M4b at 02 on a user frequency, muted, encryption on, preset 3.
+sim::Bank SaveBank()
+{
+    sim::Bank bank;
+    sim::Receiver k = BandReceiver(sim::Family::K26, 1, "1.15");
+    k.name = "VOCAL1";
+    k.channel = 16;
+    k.frequency = k.channelCode(1, 16);
+    k.squelchLevel = 0x05;
+    bank.add(k);
+    sim::Receiver m = BandReceiver(sim::Family::M4b, 2, "2.03");
+    m.name = "PASTOR";
+    m.frequency = sim::codeOfMHz(810.000);
+    m.userFrequency = true;
+    m.muted = true;
+    m.encryption = true;
+    m.eqPreset = 3;
+    m.squelchLevel = 0x03;
+    bank.add(m);
+    return bank;
+}
+
+// Fills slots as discovery does: identity, name, group/channel (old form),
+// frequency, status.
+void Discover(SimLine &line, const std::vector<std::pair<int, std::string>> &receivers)
+{
+    int slot = 0;
+    for (const auto &[address, model] : receivers) {
+        Discovered(line.table, ++slot, address, model);
+        line.table.ReadName(slot);
+        line.table.ReadGroupChannel(slot);
+        line.table.ReadFrequency(slot);
+        line.table.ReadVersionStatus(slot);
+    }
+    line.simulator->clearLog();
+}
+
+std::vector<sim::LogEntry> SentEntries(const sim::Simulator &s)
+{
+    std::vector<sim::LogEntry> out;
+    for (const auto &e : s.log())
+        if (e.direction == sim::LogEntry::Direction::In)
+            out.push_back(e);
+    return out;
+}
+
+const std::string K26Line = "K26,01,VOCAL1,1,0,7E14,05,0";
+const std::string M4bLine = "M4b,02,PASTOR,1,1,7E90,03,3,1,03";
+
+} // namespace
+
+TEST(SettingsFileFormat, LinesHaveTheirFixedWidths)
+{
+    const auto k = ParseLine(K26Line);
+    const auto m = ParseLine(M4bLine);
+    ASSERT_TRUE(k && m);
+    EXPECT_EQ(K26Line.size(), 27u);
+    EXPECT_EQ(M4bLine.size(), 32u);
+    EXPECT_EQ(k->channel, "0");
+    EXPECT_EQ(m->encryption, "1");
+    EXPECT_EQ(m->eqPreset, "03");
+    EXPECT_EQ(FormatFile({*k, *m}), K26Line + "\r\n" + M4bLine + "\r\n");
+    // A file written elsewhere: the last line without its CR LF, or lines
+    // ended by LF alone, read the same.
+    for (const std::string &bytes : {K26Line + "\r\n" + M4bLine, K26Line + "\n" + M4bLine + "\n"}) {
+        const ParsedFile f = ParseFile(bytes);
+        ASSERT_TRUE(f.ok()) << RefusalText(f.refused);
+        ASSERT_EQ(f.lines.size(), 2u);
+        EXPECT_EQ(FormatLine(f.lines[1]), M4bLine);
+    }
+}
+
+TEST(SettingsFileFormat, HostileLinesAreRefusedByNumberAndReason)
+{
+    struct Case {
+        const char *what;
+        std::string line;
+        const char *reason; // part of the reason
+    } cases[] = {
+        {"name with CR", "K26,01,VO\rAL,1,0,7E14,05,0", "carriage return"},
+        {"name with #", "K26,01,VO#AL1,1,0,7E14,05,0", "name"},
+        {"name with %", "K26,01,VO%AL1,1,0,7E14,05,0", "name"},
+        {"name with $", "K26,01,VO$AL1,1,0,7E14,05,0", "name"},
+        {"lower-case name", "K26,01,vocal1,1,0,7E14,05,0", "name"},
+        {"squelch one character", "K26,01,VOCAL1,1,0,7E14,1,0", "27 characters"},
+        {"non-hex frequency", "K26,01,VOCAL1,1,0,7G14,05,0", "frequency code is not hexadecimal"},
+        {"lower-case hex", "K26,01,VOCAL1,1,0,7e14,05,0", "frequency code is not hexadecimal"},
+        {"separator moved", "K26,01,VOCAL1,10,7E14,05,0,", "\",\""},
+        {"address 65", "K26,65,VOCAL1,1,0,7E14,05,0", "address"},
+        {"address with a blank", "K26, 1,VOCAL1,1,0,7E14,05,0", "address"},
+        {"status 4", "K26,01,VOCAL1,1,0,7E14,05,4", "status"},
+        {"unknown model", "X99,01,VOCAL1,1,0,7E14,05,0", "model"},
+        {"M4b without its tail", "M4b,02,PASTOR,1,1,7E90,03,3", "32 characters"},
+        {"encryption 2", "M4b,02,PASTOR,1,1,7E90,03,3,2,03", "encryption"},
+        {"preset not decimal", "M4b,02,PASTOR,1,1,7E90,03,3,1,0A", "EQ preset"},
+        {"non-ASCII", "K26,01,VOCAL\xC3,1,0,7E14,05,0", "printable"},
+    };
+    for (const Case &c : cases) {
+        // The bad line sits between two good ones: the whole file is refused.
+        const ParsedFile f = ParseFile(K26Line + "\r\n" + c.line + "\r\n" + M4bLine + "\r\n");
+        ASSERT_EQ(f.refused.size(), 1u) << c.what;
+        EXPECT_EQ(f.refused[0].line, 2) << c.what;
+        EXPECT_NE(f.refused[0].reason.find(c.reason), std::string::npos) << c.what << ": " << f.refused[0].reason;
+        EXPECT_TRUE(f.lines.empty()) << c.what;
+    }
+}
+
+TEST(SettingsFileFormat, EmptyAndOverlongFilesAreRefused)
+{
+    EXPECT_FALSE(ParseFile("").ok());
+    EXPECT_FALSE(ParseFile(K26Line + "\r\n\r\n" + K26Line + "\r\n").ok()); // a blank slot line
+    std::string many;
+    for (int i = 0; i < 65; ++i)
+        many += K26Line + "\r\n";
+    const ParsedFile f = ParseFile(many);
+    ASSERT_FALSE(f.ok());
+    EXPECT_EQ(f.refused.back().line, 65);
+}
+
+class SettingsFileSim : public ::testing::Test {
+protected:
+    SimLine line;
+};
+
+TEST_F(SettingsFileSim, SaveAsksEachReceiverAndWritesItsLine)
+{
+    ASSERT_TRUE(line.Start(SaveBank()));
+    Discover(line, {{1, "K26"}, {2, "M4b"}});
+    line.table.SquelchLevelText.clear(); // as at program start
+    const SaveResult r = CollectSettings(line.link, line.table);
+    ASSERT_TRUE(r.complete()) << ProblemText(r.problems);
+    // The squelch query carries the level held at that moment: nothing for
+    // the first, the first receiver's level for the second.
+    EXPECT_EQ(line.Sent(), (std::vector<std::string> {"%01F", "%01B", "%02F05", "%02B", "%02G"}));
+    ASSERT_EQ(r.lines.size(), 2u);
+    const auto code16 = frame::hex(line.simulator->receiver(1)->channelCode(1, 16), 4);
+    EXPECT_EQ(FormatLine(r.lines[0]), "K26,01,VOCAL1,1,0," + code16 + ",05,0");
+    // Discovery reads the group/channel in the one-character form, which of a
+    // two-digit reply ("0101") takes the first digits: group "0", channel 1.
+    EXPECT_EQ(FormatLine(r.lines[1]), "M4b,02,PASTOR,0,1,7E90,03,3,1,03");
+}
+
+TEST_F(SettingsFileSim, SaveListsTheReceiverThatDidNotAnswer)
+{
+    ASSERT_TRUE(line.Start(SaveBank()));
+    Discover(line, {{1, "K26"}, {2, "M4b"}});
+    line.simulator->makeBusy(1, 5000);
+    const SaveResult r = CollectSettings(line.link, line.table);
+    ASSERT_FALSE(r.complete());
+    ASSERT_GE(r.problems.size(), 1u);
+    EXPECT_EQ(r.problems[0].address, "01");
+    EXPECT_EQ(r.problems[0].what, "no squelch reply");
+    for (const SaveProblem &p : r.problems)
+        EXPECT_EQ(p.address, "01") << p.what;
+    // The query after the failed one carries the "1" left behind, and the
+    // second receiver's own level goes into its line, two characters wide.
+    EXPECT_EQ(line.Sent()[2], "%02F1");
+    EXPECT_EQ(r.lines[1].squelch, "03");
+}
+
+TEST_F(SettingsFileSim, LoadRestoresBothFamiliesInTheirOrder)
+{
+    ASSERT_TRUE(line.Start(SaveBank()));
+    Discover(line, {{1, "K26"}, {2, "M4b"}});
+    const SaveResult saved = CollectSettings(line.link, line.table);
+    ASSERT_TRUE(saved.complete());
+    const std::string bytes = FormatFile(saved.lines);
+
+    // The show changed everything.
+    line.simulator->updateReceiver(1, [](sim::Receiver &rx) {
+        rx.name = "XXXXXX";
+        rx.channel = 2;
+        rx.frequency = rx.channelCode(1, 2);
+        rx.squelchLevel = 9;
+        rx.muted = true;
+    });
+    line.simulator->updateReceiver(2, [](sim::Receiver &rx) {
+        rx.name = "YYYYYY";
+        rx.frequency = rx.channelCode(1, 1);
+        rx.userFrequency = false;
+        rx.muted = false;
+        rx.eqPreset = 0;
+        rx.encryption = false;
+        rx.antenna = sim::Antenna::A;
+    });
+    line.simulator->clearLog();
+
+    const ParsedFile f = ParseFile(bytes);
+    ASSERT_TRUE(f.ok());
+    const LoadResult r = ApplySettings(line.link, line.table, f.lines);
+    EXPECT_EQ(r.appliedSlots, (std::vector<int> {1, 2}));
+    EXPECT_TRUE(r.unconfirmed.empty());
+    // Channel 16 goes back as "0" in the one-character form; status 3 sends
+    // "B1" and then a tune, which the page follows with one level poll.
+    EXPECT_EQ(line.Sent(), (std::vector<std::string> {
+                               "#01F05", "#01B0", "#01CVOCAL1", "#01D10",
+                               "#02F03", "#02B1", "#02CPASTOR", "#02K7E90", "%02N", "#02G03", "#02R0", "#02Q1"}));
+    const auto k = *line.simulator->receiver(1);
+    EXPECT_EQ(k.name, "VOCAL1");
+    EXPECT_EQ(k.channel, 16);
+    EXPECT_EQ(k.squelchLevel, 5);
+    EXPECT_FALSE(k.muted);
+    const auto m = *line.simulator->receiver(2);
+    EXPECT_EQ(m.frequency, sim::codeOfMHz(810.000));
+    EXPECT_TRUE(m.userFrequency);
+    EXPECT_TRUE(m.muted);
+    EXPECT_EQ(m.eqPreset, 3);
+    EXPECT_TRUE(m.encryption);
+    EXPECT_EQ(m.antenna, sim::Antenna::Diversity);
+
+    // The pauses after the commands whose replies are not read.
+    const auto e = SentEntries(*line.simulator);
+    ASSERT_EQ(e.size(), 12u);
+    // The simulator stamps a line when it reads its CR, which a busy machine
+    // may delay by a few milliseconds; a pause that was left out would show
+    // as a gap of well under a millisecond.
+    auto gapMs = [&](size_t i) { return (e[i + 1].timeUs - e[i].timeUs) / 1000.0; };
+    const double slack = 6.0;
+    EXPECT_GE(gapMs(0), 10.0 - slack);  // squelch -> mute
+    EXPECT_GE(gapMs(1), 20.0 - slack);  // mute -> name
+    EXPECT_GE(gapMs(3), 20.0 - slack);  // next line starts 20 ms later
+    EXPECT_GE(gapMs(9), 10.0 - slack);  // EQ preset -> antenna
+    EXPECT_GE(gapMs(10), 20.0 - slack); // antenna -> encryption
+}
+
+TEST_F(SettingsFileSim, ShortFileKeepsTheOtherReceiversAndExtraLinesAreSkipped)
+{
+    sim::Bank bank;
+    for (int a = 1; a <= 5; ++a)
+        bank.add(BandReceiver(sim::Family::K26, a, "1.15"));
+    ASSERT_TRUE(line.Start(std::move(bank)));
+    Discover(line, {{1, "K26"}, {2, "K26"}, {3, "K26"}, {4, "K26"}, {5, "K26"}});
+    const SaveResult saved = CollectSettings(line.link, line.table);
+    ASSERT_TRUE(saved.complete());
+
+    std::vector<Line> three(saved.lines.begin(), saved.lines.begin() + 3);
+    line.simulator->clearLog();
+    LoadResult r = ApplySettings(line.link, line.table, three);
+    EXPECT_EQ(r.appliedSlots, (std::vector<int> {1, 2, 3}));
+    EXPECT_EQ(line.table.ReceiverCount, 5); // slots 4 and 5 are still polled
+    for (const std::string &s : line.Sent())
+        EXPECT_TRUE(s.compare(1, 2, "04") != 0 && s.compare(1, 2, "05") != 0) << s;
+
+    // Five lines while two receivers are found: nothing beyond slot 2.
+    line.table.ReceiverCount = 2;
+    line.simulator->clearLog();
+    r = ApplySettings(line.link, line.table, saved.lines);
+    EXPECT_EQ(r.appliedSlots, (std::vector<int> {1, 2}));
+    EXPECT_EQ(r.skippedLines, (std::vector<int> {3, 4, 5}));
+    EXPECT_EQ(line.table.ReceiverCount, 2);
+    for (const std::string &s : line.Sent())
+        EXPECT_TRUE(s.compare(1, 2, "01") == 0 || s.compare(1, 2, "02") == 0) << s;
+}
+
+TEST_F(SettingsFileSim, LineForAnotherReceiverSendsNothing)
+{
+    ASSERT_TRUE(line.Start(SaveBank()));
+    Discover(line, {{1, "K26"}, {2, "M4b"}});
+    struct Case {
+        const char *what;
+        std::string second;
+    } cases[] = {
+        {"other address", "M4b,03,PASTOR,1,1,7E90,03,3,1,03"},
+        {"other model", "K26,02,PASTOR,1,1,7E90,03,3"},
+    };
+    for (const Case &c : cases) {
+        const ParsedFile f = ParseFile(c.second + "\r\n");
+        ASSERT_TRUE(f.ok()) << c.what;
+        // The line stands in slot 1 now, against the K26 at 01.
+        line.simulator->clearLog();
+        const LoadResult r = ApplySettings(line.link, line.table, f.lines);
+        EXPECT_TRUE(r.appliedSlots.empty()) << c.what;
+        EXPECT_TRUE(line.Sent().empty()) << c.what;
+    }
+    // In slot 2, with an address that is not the receiver's there.
+    const ParsedFile f = ParseFile(K26Line + "\r\nM4b,03,PASTOR,1,1,7E90,03,3,1,03\r\n");
+    line.simulator->clearLog();
+    ApplySettings(line.link, line.table, f.lines);
+    for (const std::string &s : line.Sent())
+        EXPECT_EQ(s.substr(1, 2), "01") << s;
+}
+
+TEST(SettingsFileSave, FailedWriteLeavesTheOldFileWhole)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string old = K26Line + "\r\n";
+    // Two ways a save fails after the old file exists: the new file cannot be
+    // made beside it because its name would be too long for the file system,
+    // or because the folder may not be written by this user.
+    struct Case {
+        const char *what;
+        QString name;
+        bool readOnlyFolder;
+    } cases[] = {
+        {"name at the file system's limit", QString(250, QLatin1Char('s')) + QStringLiteral(".kvn"), false},
+        {"read-only folder", QStringLiteral("show.kvn"), true},
+    };
+    const auto writable = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    for (const Case &c : cases) {
+        const QString path = dir.filePath(c.name);
+        ASSERT_TRUE(platform::WriteFileReplacing(path.toStdString(), old)) << c.what;
+        if (c.readOnlyFolder) {
+            QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+            QFile probe(dir.filePath(QStringLiteral("probe")));
+            if (probe.open(QIODevice::WriteOnly)) { // permissions not enforced (administrator)
+                probe.remove();
+                QFile::setPermissions(dir.path(), writable);
+                QFile::remove(path);
+                continue;
+            }
+        }
+        std::string error;
+        EXPECT_FALSE(platform::WriteFileReplacing(path.toStdString(), M4bLine + "\r\n", &error)) << c.what;
+        EXPECT_FALSE(error.empty()) << c.what;
+        QFile::setPermissions(dir.path(), writable);
+        std::string now;
+        ASSERT_TRUE(platform::ReadWholeFile(path.toStdString(), MaxFileBytes, now)) << c.what;
+        EXPECT_EQ(now, old) << c.what;
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList {c.name}) << c.what;
+        QFile::remove(path);
+    }
+
+    // A successful save replaces the content whole.
+    const std::string path = dir.filePath(QStringLiteral("show.kvn")).toStdString();
+    ASSERT_TRUE(platform::WriteFileReplacing(path, old));
+    ASSERT_TRUE(platform::WriteFileReplacing(path, M4bLine + "\r\n"));
+    std::string now;
+    ASSERT_TRUE(platform::ReadWholeFile(path, MaxFileBytes, now));
+    EXPECT_EQ(now, M4bLine + "\r\n");
+}

@@ -1,0 +1,205 @@
+// The main screen's "Save " and "Load" against the simulator: the file the
+// menu writes, the refusal of a bad file with nothing on the line, and a
+// load of what was saved.
+#include "netcontrol/mainscreen/mainwindow.h"
+#include "netcontrol/mainscreen/scanprogress.h"
+#include "netcontrol/mainscreen/displayselect.h"
+#include "netcontrol/mainscreen/about.h"
+#include "netcontrol/mainscreen/dialogs.h"
+#include "netcontrol/program.h"
+#include "tests/netcontrol/simline.h"
+
+#include <QAction>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+class SettingsMenu : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_config, m_files;
+    std::unique_ptr<SimLine> m_line;
+    sim::Simulator *m_sim = nullptr;
+    QStringList m_messages;
+    QString m_answer; // the file the next file dialog picks; empty: cancel
+
+    std::vector<std::string> Sent()
+    {
+        std::vector<std::string> out;
+        for (std::string s : SimLine::sent(*m_sim)) {
+            if (!s.empty() && s.back() == '\r')
+                s.pop_back();
+            out.push_back(s);
+        }
+        return out;
+    }
+
+    // Answers every file dialog that opens with m_answer.
+    void AnswerFileDialogs()
+    {
+        auto *t = new QTimer(this);
+        connect(t, &QTimer::timeout, this, [this] {
+            if (auto *d = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+                if (m_answer.isEmpty()) {
+                    d->reject();
+                } else {
+                    d->selectFile(m_answer);
+                    static_cast<QDialog *>(d)->accept();
+                }
+            }
+        });
+        t->start(5);
+    }
+
+    static QByteArray ReadFile(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
+        Dialogs().message = [this](const QString &t) { m_messages << t; };
+        Dialogs().askQuit = [] { return true; };
+        m_line = std::make_unique<SimLine>();
+        m_sim = &m_line->add(TwoFamilyBank(), "COM3");
+        m_sim->setTurnaroundMs(1);
+        Form4 = new TForm4();
+        Form5 = new TForm5();
+        Form6 = new TForm6();
+        Form1 = new TForm1();
+        // Discovery stops once it has passed the second receiver.
+        auto *skip = new QTimer(this);
+        connect(skip, &QTimer::timeout, this, [skip] {
+            if (ScanRunning && Form4->ProgressBar1->value() >= 17) {
+                QMouseEvent e(QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton,
+                              Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(Form4->Label2, &e);
+                skip->stop();
+            }
+        });
+        skip->start(2);
+        Form1->FormCreate();
+        Form1->show();
+        QCOMPARE(Table().ReceiverCount, 2);
+        AnswerFileDialogs();
+    }
+
+    void saveWritesOneLinePerReceiver()
+    {
+        m_answer = m_files.filePath(QStringLiteral("show.kvn"));
+        m_sim->clearLog();
+        Form1->Save1Click();
+        QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join('\n')));
+        const QByteArray bytes = ReadFile(m_answer);
+        const QList<QByteArray> lines = bytes.split('\n');
+        QCOMPARE(lines.size(), 3); // two lines and the empty rest after the last LF
+        QVERIFY(lines[0].startsWith("K26,03,VOCAL1,"));
+        QCOMPARE(lines[0].size(), 28); // 27 characters and the CR
+        QVERIFY(lines[1].startsWith("M4b,17,PASTOR,"));
+        QCOMPARE(lines[1].size(), 33);
+        QVERIFY(bytes.endsWith("\r\n"));
+        const std::vector<std::string> sent = Sent();
+        QCOMPARE(sent.size(), size_t(5));
+        QCOMPARE(sent[1], std::string("%03B"));
+        QCOMPARE(sent[4], std::string("%17G"));
+        QVERIFY(Form1->Timer1->isActive());
+        Form1->Timer1->stop();
+        Form1->Timer2->stop();
+    }
+
+    void cancelledSaveWritesNothing()
+    {
+        const QString before = m_files.filePath(QStringLiteral("show.kvn"));
+        const QByteArray old = ReadFile(before);
+        m_answer.clear();
+        Form1->Save1Click();
+        QCOMPARE(ReadFile(before), old);
+        Form1->Timer1->stop();
+        Form1->Timer2->stop();
+    }
+
+    void silentReceiverIsNamedAndNothingWritten()
+    {
+        const QString path = m_files.filePath(QStringLiteral("show.kvn"));
+        const QByteArray old = ReadFile(path);
+        m_answer = m_files.filePath(QStringLiteral("never.kvn"));
+        m_sim->makeBusy(17, 4000);
+        QString question;
+        QTimer t;
+        connect(&t, &QTimer::timeout, this, [&] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                question = box->text();
+                box->button(QMessageBox::Cancel)->click();
+            }
+        });
+        t.start(5);
+        Form1->Save1Click();
+        t.stop();
+        QVERIFY2(question.contains(QStringLiteral("Receiver 17 (slot 2): no squelch reply")), qPrintable(question));
+        QVERIFY(!QFile::exists(m_answer));
+        QCOMPARE(ReadFile(path), old);
+        Form1->Timer1->stop();
+        Form1->Timer2->stop();
+        QTest::qWait(4100); // the receiver answers again
+    }
+
+    void badFileIsRefusedWithNothingSent()
+    {
+        const QString path = m_files.filePath(QStringLiteral("bad.kvn"));
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("K26,03,VOCAL1,1,1,7E14,05,0\r\nM4b,17,PA#TOR,1,1,7E90,03,3,1,03\r\n");
+        }
+        m_answer = path;
+        m_messages.clear();
+        m_sim->clearLog();
+        Form1->Load1Click();
+        QVERIFY(Sent().empty());
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY2(m_messages[0].contains(QStringLiteral("Line 2: name")), qPrintable(m_messages[0]));
+        QVERIFY(Form1->Timer1->isActive());
+        Form1->Timer1->stop();
+        Form1->Timer2->stop();
+    }
+
+    void loadSendsTheSavedSettings()
+    {
+        m_sim->updateReceiver(3, [](sim::Receiver &rx) { rx.name = "OTHER "; });
+        m_answer = m_files.filePath(QStringLiteral("show.kvn"));
+        m_messages.clear();
+        m_sim->clearLog();
+        Form1->Load1Click();
+        QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join('\n')));
+        const std::vector<std::string> sent = Sent();
+        QVERIFY(sent.size() >= 8);
+        QVERIFY(sent[0].rfind("#03F", 0) == 0);
+        QVERIFY(sent[2] == "#03CVOCAL1");
+        QCOMPARE(sent.back(), std::string("#17Q0"));
+        QCOMPARE(m_sim->receiver(3)->name, std::string("VOCAL1"));
+        QCOMPARE(Table().ReceiverCount, 2);
+        Form1->Timer1->stop();
+        Form1->Timer2->stop();
+    }
+
+    void cleanupTestCase()
+    {
+        delete Form1;
+        delete Form4;
+        delete Form5;
+        delete Form6;
+        m_line.reset();
+    }
+};
+
+QTEST_MAIN(SettingsMenu)
+#include "test_settingsmenu.moc"
