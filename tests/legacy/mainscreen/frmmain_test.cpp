@@ -2,6 +2,7 @@
 // panels and views, the end of the program.
 #include "legacy/line/module1.h"
 #include "legacy/line/preferences.h"
+#include "legacy/mainscreen/frmchecknet.h"
 #include "legacy/mainscreen/frmmain.h"
 #include "legacy/mainscreen/frmsplash.h"
 #include "legacy/mainscreen/runloop.h"
@@ -201,6 +202,31 @@ TEST(Polling, ScanAndExitAreRefusedWhileAPollPassProcessesEvents)
     s.sim.clearLog();
     s.form->mnuReconnect_Click();
     EXPECT_EQ(s.sent().front(), "#00A1\r");
+}
+
+TEST(Scan, SkipInTheDialogEndsTheScanAfterTheCurrentAddress)
+{
+    Screen s({1, 3});
+    s.sim.clearLog();
+    QString portText, progressText;
+    QTimer::singleShot(0, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *d = qobject_cast<frmCheckNet *>(w)) {
+                portText = d->Label1->text();
+                progressText = d->Label2->text();
+                d->Label3_Click();
+            }
+        }
+    });
+    s.form->mnuAuto_Click();
+    EXPECT_EQ(portText, "Checking Connected Receivers --> COM2");
+    EXPECT_EQ(progressText, " 1%");
+    EXPECT_EQ(s.sent(), std::vector<std::string>({"#00A1\r", "#00A1\r", "#00A1\r", "%01M\r"}));
+    EXPECT_EQ(module1().ReceiverCount, 1);
+    EXPECT_TRUE(s.form->panel(0).RcvPanel->isEnabled());
+    EXPECT_FALSE(s.form->panel(1).RcvPanel->isEnabled());
+    for (QWidget *w : QApplication::topLevelWidgets())
+        EXPECT_EQ(qobject_cast<frmCheckNet *>(w), nullptr) << "the dialog is gone";
 }
 
 TEST(Views, PagedFullAndHidden)
