@@ -286,6 +286,21 @@ std::string FormatKvtLine(const KvtRecord &r)
     return line;
 }
 
+std::string SettingsCommandFor(const KvtRecord &r)
+{
+    auto hex = [](int value, int digits) {
+        static const char Digits[] = "0123456789ABCDEF";
+        std::string out(static_cast<std::size_t>(digits), '0');
+        unsigned v = static_cast<unsigned>(value);
+        for (int i = digits - 1; i >= 0; --i, v /= 16)
+            out[static_cast<std::size_t>(i)] = Digits[v % 16];
+        return out;
+    };
+    const char flags = static_cast<char>('0' + (r.userFreqMode ? 1 : 0) + (r.muted ? 2 : 0));
+    return "#" + hex(r.address, 2) + "M" + (r.name + "      ").substr(0, 6) + hex(r.group, 1) + hex(r.channel, 1) +
+           (r.userFreqMode ? r.userFreqCode : r.freqCode) + hex(r.squelch, 2) + hex(r.auxSetting, 2) + flags + "\r";
+}
+
 LoadPlan PlanSettingLoad(const std::string &text, const std::vector<int> &foundAddresses)
 {
     LoadPlan plan;

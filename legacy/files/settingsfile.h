@@ -70,6 +70,13 @@ struct LoadPlan {
 // skipped. Every refused record is listed with its line and reason.
 LoadPlan PlanSettingLoad(const std::string &text, const std::vector<int> &foundAddresses);
 
+// The settings command a loaded record sends to its receiver, with CR:
+// "#" aa "M" + name (6) + group digit + channel digit (16 as "0") + the code
+// in use (the user frequency code in user-frequency mode) + squelch (2 hex)
+// + auxiliary setting (2 hex) + flags digit ("0" none, "1" user frequency,
+// "2" muted, "3" both). Values past their digits keep only the low digits.
+std::string SettingsCommandFor(const KvtRecord &record);
+
 // The message that lists refused lines (at most `maxLines` of them, then how
 // many more).
 std::string RefusalMessage(const std::vector<RefusedLine> &refused, std::size_t maxLines = 20);

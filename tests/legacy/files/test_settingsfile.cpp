@@ -123,6 +123,39 @@ TEST(KvtLoad, ExampleLineReadsBackAsWritten)
     EXPECT_EQ(plan.records[0].record, Mic1());
 }
 
+TEST(KvtLoad, ExampleLineSendsOneSettingsCommand)
+{
+    const LoadPlan plan = PlanSettingLoad("12,\"MIC 1 \",2,5,\"46FA\",\"5000\",40,0,#FALSE#,#TRUE#\r\n", {12});
+    ASSERT_EQ(plan.records.size(), 1u);
+    EXPECT_EQ(SettingsCommandFor(plan.records[0].record), "#0CMMIC 1 2546FA28002\r");
+
+    const struct {
+        int address, group, channel, squelch, aux;
+        bool user, muted;
+        const char *command;
+    } cases[] = {
+        {12, 2, 5, 40, 0, false, true, "#0CMMIC 1 2546FA28002\r"},
+        {12, 2, 5, 40, 0, true, true, "#0CMMIC 1 25500028003\r"},  // user frequency code in user mode
+        {12, 2, 5, 40, 0, true, false, "#0CMMIC 1 25500028001\r"},
+        {12, 2, 5, 40, 0, false, false, "#0CMMIC 1 2546FA28000\r"},
+        {64, 11, 16, 99, 255, false, false, "#40MMIC 1 B046FA63FF0\r"}, // channel 16 goes out as "0"
+        {1, 15, 0, 0, 16, false, false, "#01MMIC 1 F046FA00100\r"},
+    };
+    for (const auto &c : cases) {
+        KvtRecord r = plan.records[0].record;
+        r.address = c.address;
+        r.group = c.group;
+        r.channel = c.channel;
+        r.squelch = c.squelch;
+        r.auxSetting = c.aux;
+        r.userFreqMode = c.user;
+        r.muted = c.muted;
+        const std::string command = SettingsCommandFor(r);
+        EXPECT_EQ(command, c.command);
+        EXPECT_EQ(command.size(), 22u);
+    }
+}
+
 TEST(KvtLoad, ReaderToleratesWhatTheFormatAllows)
 {
     const struct {
