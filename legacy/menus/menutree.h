@@ -16,6 +16,8 @@ struct MenuEntry {
     bool checked;
     bool enabled;
     bool visible;
+    // Shows a check mark that the program sets (a click never toggles it).
+    bool checkable;
 };
 
 std::span<const MenuEntry> MainMenuTree();

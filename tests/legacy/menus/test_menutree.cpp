@@ -99,6 +99,14 @@ TEST(MenuTree, EveryItemInMenuOrder)
         EXPECT_EQ(FindMenuEntry(x.control, x.index), &e);
     }
     EXPECT_EQ(FindMenuEntry("mnuCom", 9), nullptr);
+    // Check marks are shown by the ports, TV regions, retry counts and the
+    // two view commands; no other item takes one.
+    for (const MenuEntry &e : tree) {
+        const std::string parent = e.parent, control = e.control;
+        EXPECT_EQ(e.checkable, parent == "mnuPort" || parent == "mnuTV" || parent == "mnuRetry" ||
+                                   control == "mnuHide" || control == "mnuFullView")
+            << control;
+    }
     EXPECT_EQ(FindMenuEntry("mnuCom"), nullptr);
 }
 
@@ -124,8 +132,9 @@ TEST(MenuTree, BuildsWithoutClashes)
             const char key = static_cast<char>(std::toupper(static_cast<unsigned char>(text[i + 1])));
             EXPECT_TRUE(accessKeys[e.parent].insert(key).second) << e.control << " repeats access key " << key;
         }
-        if (e.shortcut)
+        if (e.shortcut) {
             EXPECT_TRUE(shortcuts.insert(e.shortcut).second) << e.control << " repeats Ctrl+" << e.shortcut;
+        }
     }
 }
 
