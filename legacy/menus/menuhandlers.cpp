@@ -108,11 +108,6 @@ MainScreenMenus::MainScreenMenus(MainScreenAccess access)
 
 MainScreenMenus::~MainScreenMenus() = default;
 
-bool MainScreenMenus::refuseWhileBusy()
-{
-    return m_access.busy && m_access.busy();
-}
-
 void MainScreenMenus::UpdateMenus()
 {
     const Module1 &mod = module1();
@@ -157,8 +152,6 @@ void MainScreenMenus::mnuCom_Click(int)
 
 void MainScreenMenus::mnuBaud1_Click()
 {
-    if (refuseWhileBusy())
-        return;
     const std::optional<QString> answer = menuDialogs().askBaudrate();
     BaudChangeSteps ui;
     ui.keep = [this](int rate) { m_menus->action(QStringLiteral("mnuBaud1"))->setText(QString::number(rate)); };
@@ -230,8 +223,6 @@ void MainScreenMenus::mnuSave_Click()
 
 void MainScreenMenus::mnuLoad_Click()
 {
-    if (refuseWhileBusy())
-        return;
     const QString path = menuDialogs().chooseFile(false, m_lastFile);
     if (path.isEmpty())
         return;

@@ -22,7 +22,6 @@ struct MainScreenAccess {
     std::function<void(int index, const QString &text)> setNameLabel; // lbRname(index)
     std::function<void(int index, bool muted)> setMutePicture;  // Mute(index): SpeakerOFF / SpeakerON
     std::function<void()> unload;                               // Form_Unload with Cancel clear
-    std::function<bool()> busy;                                 // a scan or poll pass is processing messages
 };
 
 // The program's modal boxes, replaceable so that a test can answer them.
@@ -81,7 +80,6 @@ public:
 private:
     void chooseTvRegion(int tvType);
     void applyDisplayMode(int mode);
-    bool refuseWhileBusy();
 
     MainScreenAccess m_access;
     std::unique_ptr<MainMenus> m_menus;

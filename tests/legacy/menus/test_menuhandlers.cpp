@@ -90,7 +90,6 @@ struct Screen {
         a.setNameLabel = [this](int i, const QString &t) { labels[i] = t; };
         a.setMutePicture = [this](int i, bool muted) { mutePictures[i] = muted; };
         a.unload = [this] { ++unloads; };
-        a.busy = [] { return module1().Busy(); };
         menus = std::make_unique<MainScreenMenus>(a);
     }
     QAction *action(const char *control, int index = -1) { return menus->menus().action(control, index); }
