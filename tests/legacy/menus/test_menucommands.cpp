@@ -201,6 +201,15 @@ TEST(BaudRateCommands, PortThatWillNotReopenLeavesTheReceiversRateKept)
     EXPECT_EQ(ChangeLineBaudRate("9600", ui), BaudChangeResult::NotSent);
     EXPECT_EQ(notSent, 1);
     EXPECT_EQ(module1().Baudrate, 57600);
+
+    // Auto Detect opens the port at the rate kept and finds the receivers.
+    ScanHooks hooks;
+    auto last = std::make_shared<int>(0);
+    hooks.progress = [last](int a) { *last = a; };
+    hooks.skipRequested = [last] { return *last >= 1; };
+    EXPECT_TRUE(AutoDetectReceivers(hooks));
+    EXPECT_EQ(module1().MSComm1->baudrate(), 57600);
+    EXPECT_EQ(module1().ReceiverCount, 1);
 }
 
 TEST(TvRegion, StoredAsText)
