@@ -264,3 +264,18 @@ TEST(SettingFileCommands, RefusedFileSendsNothing)
     EXPECT_TRUE(bench.sent().empty());
     EXPECT_EQ(module1().ReceiverTable[0].Name, "RX3   ");
 }
+
+TEST(SettingFileCommands, ExampleLineGoesOutAsWritten)
+{
+    // 520 MHz lies outside this receiver's band, so it does not acknowledge;
+    // the command goes out all the same, once per try, and the record and
+    // panel take the file's values.
+    Bench bench({12});
+    const LoadPlan plan =
+        PlanSettingLoad("12,\"MIC 1 \",2,5,\"46FA\",\"46FA\",40,0,#FALSE#,#TRUE#\r\n", FoundAddresses());
+    ASSERT_TRUE(plan.accepted());
+    EXPECT_EQ(ApplySettingLoad(plan), std::vector<int>{0});
+    EXPECT_EQ(bench.sent(), Frames{"#0CMMIC 1 2546FA28002\r"});
+    EXPECT_EQ(module1().ReceiverTable[0].FreqCode, "46FA");
+    EXPECT_TRUE(module1().ReceiverTable[0].Muted);
+}
