@@ -86,41 +86,42 @@ frmMain::frmMain(QWidget *parent) : QMainWindow(parent)
     m_client = new QWidget(this);
     setCentralWidget(m_client);
 
-    mnuFile = menuBar()->addMenu(QStringLiteral("&File"));
-    mnuExit = mnuFile->addAction(QStringLiteral("E&xit"));
-    connect(mnuExit, &QAction::triggered, this, [this] {
+    // The menu bar and the popup menu come from the menu table; the scan
+    // and view commands stay handlers of this form.
+    MainScreenAccess access;
+    access.window = this;
+    access.displayMode = &DisplayMode;
+    access.setNameLabel = [this](int i, const QString &text) {
+        if (i >= 0 && i < panelCount())
+            m_panels[static_cast<size_t>(i)].lbRname->setText(text);
+    };
+    access.setMutePicture = [this](int i, bool muted) {
+        if (i >= 0 && i < panelCount())
+            setSpeaker(m_panels[static_cast<size_t>(i)].Mute,
+                       muted ? QStringLiteral("SpeakerOFF") : QStringLiteral("SpeakerON"));
+    };
+    access.unload = [this] {
         bool cancel = false;
         Form_Unload(cancel);
-    });
-    mnuReceiver = menuBar()->addMenu(QStringLiteral("&Receiver"));
-    mnuAuto = mnuReceiver->addAction(QStringLiteral("Auto &Detect Receivers"));
-    mnuAuto->setShortcut(QKeySequence(QStringLiteral("Ctrl+D")));
-    connect(mnuAuto, &QAction::triggered, this, &frmMain::mnuAuto_Click);
-    mnuReconnect = mnuReceiver->addAction(QStringLiteral("&Reconnect"));
-    mnuReconnect->setShortcut(QKeySequence(QStringLiteral("Ctrl+C")));
-    connect(mnuReconnect, &QAction::triggered, this, &frmMain::mnuReconnect_Click);
-    mnuReceiver->addSeparator();
-    mnuFullView = mnuReceiver->addAction(QStringLiteral("&Full View"));
-    mnuFullView->setShortcut(QKeySequence(QStringLiteral("Ctrl+F")));
-    mnuFullView->setCheckable(true);
-    connect(mnuFullView, &QAction::triggered, this, [this] {
-        mnuFullView->setChecked(!mnuFullView->isChecked()); // the handler decides
-        mnuFullView_Click();
-    });
-    mnuHide = mnuReceiver->addAction(QStringLiteral("&Hide Unused Panel"));
-    mnuHide->setShortcut(QKeySequence(QStringLiteral("Ctrl+H")));
-    mnuHide->setCheckable(true);
-    connect(mnuHide, &QAction::triggered, this, [this] {
-        mnuHide->setChecked(!mnuHide->isChecked());
-        mnuHide_Click();
-    });
-    mnuReceiver->addSeparator();
-    mnuBaud1 = mnuReceiver->addAction(QStringLiteral("Change &Baud Rate"));
-    mnuBaud1->setEnabled(false);
-    mnuHelp = menuBar()->addMenu(QStringLiteral("&Help"));
-    mnuAbout = mnuHelp->addAction(QStringLiteral("&About"));
-    connect(mnuAbout, &QAction::triggered, this, &frmMain::mnuAbout_Click);
-    mnuPopupMenu = new QMenu(this);
+    };
+    m_menus = new MainScreenMenus(access);
+    MainMenus &menus = m_menus->menus();
+    mnuFile = menus.menu(QStringLiteral("mnuFile"));
+    mnuReceiver = menus.menu(QStringLiteral("mnuReceiver"));
+    mnuHelp = menus.menu(QStringLiteral("mnuHelp"));
+    mnuPopupMenu = menus.popupMenu();
+    mnuAuto = menus.action(QStringLiteral("mnuAuto"));
+    mnuReconnect = menus.action(QStringLiteral("mnuReconnect"));
+    mnuFullView = menus.action(QStringLiteral("mnuFullView"));
+    mnuHide = menus.action(QStringLiteral("mnuHide"));
+    mnuBaud1 = menus.action(QStringLiteral("mnuBaud1"));
+    mnuExit = menus.action(QStringLiteral("mnuExit"));
+    mnuAbout = menus.action(QStringLiteral("mnuAbout"));
+    menus.onClick(QStringLiteral("mnuAuto"), [this](int) { mnuAuto_Click(); });
+    menus.onClick(QStringLiteral("mnuReconnect"), [this](int) { mnuReconnect_Click(); });
+    menus.onClick(QStringLiteral("mnuFullView"), [this](int) { mnuFullView_Click(); });
+    menus.onClick(QStringLiteral("mnuHide"), [this](int) { mnuHide_Click(); });
+    menus.onClick(QStringLiteral("mnuAbout"), [this](int) { mnuAbout_Click(); });
 
     Frame1 = new QFrame(m_client);
     Frame1->setFrameStyle(QFrame::Box | QFrame::Plain);
@@ -400,11 +401,19 @@ void frmMain::mnuAbout_Click()
     about->activateWindow();
 }
 
-void frmMain::UpdateMenus() {}
+void frmMain::UpdateMenus()
+{
+    m_menus->UpdateMenus();
+}
 
 void frmMain::ShowTvRegion()
 {
-    preferences().write("Function", "TVtype", std::to_string(module1().TvType));
+    m_menus->ShowTvRegion();
+}
+
+void frmMain::mnu_PM_Refresh()
+{
+    m_menus->mnu_PM_Refresh();
 }
 
 void frmMain::lbRname_Click(int index)

@@ -1,5 +1,6 @@
 #pragma once
 #include "legacy/line/panelstatus.h"
+#include "legacy/menus/menuhandlers.h"
 #include "rcvpanel.h"
 
 #include <QAction>
@@ -57,6 +58,9 @@ public:
     virtual void UpdateMenus();
     // Writes TvType back to the store and marks the region (menus).
     virtual void ShowTvRegion();
+    // Applies DisplayMode again (the detail page calls it when it closes).
+    void mnu_PM_Refresh();
+    MainScreenMenus &menus() { return *m_menus; }
 
     // --- what other forms use -------------------------------------------------
     RcvPanel &panel(int i) { return m_panels[static_cast<size_t>(i)]; }
@@ -95,6 +99,7 @@ private:
     bool refuseWhileBusy();
 
     QWidget *m_client = nullptr;
+    MainScreenMenus *m_menus = nullptr; // a child of the form
     std::vector<RcvPanel> m_panels;
     std::vector<bool> m_hidden;
     bool m_qorMode = false;

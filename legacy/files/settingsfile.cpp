@@ -1,0 +1,433 @@
+#include "settingsfile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace kvt {
+
+namespace {
+
+bool IsControl(char c)
+{
+    const auto u = static_cast<unsigned char>(c);
+    return u < 32 || u == 127;
+}
+
+// A quoted field can hold anything but its closing quote and a line end; the
+// other control characters go too, since they show as nothing and some text
+// readers stop at them.
+std::string WritableText(const std::string &text)
+{
+    std::string out = text;
+    for (char &c : out)
+        if (c == '"' || IsControl(c))
+            c = ' ';
+    return out;
+}
+
+std::string Quoted(const std::string &text)
+{
+    return "\"" + WritableText(text) + "\"";
+}
+
+const char *Boolean(bool value)
+{
+    return value ? "#TRUE#" : "#FALSE#";
+}
+
+// One field as it stood in the file.
+struct Item {
+    std::string text;
+    bool quoted = false;
+};
+
+struct LineItems {
+    int line = 0;
+    std::vector<Item> items;
+    std::string error; // the line could not be cut into fields
+};
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// Cuts one line (without its line end) into fields: a comma separates
+// fields; a field that starts with a double quote runs to the next double
+// quote; any other field is taken without surrounding blanks.
+LineItems CutLine(const std::string &line, int number)
+{
+    LineItems out;
+    out.line = number;
+    std::size_t i = 0;
+    const std::size_t n = line.size();
+    for (;;) {
+        while (i < n && IsBlank(line[i]))
+            ++i;
+        Item item;
+        if (i < n && line[i] == '"') {
+            const std::size_t close = line.find('"', i + 1);
+            if (close == std::string::npos) {
+                out.error = "a double quote is not closed on its line";
+                return out;
+            }
+            item.text = line.substr(i + 1, close - i - 1);
+            item.quoted = true;
+            i = close + 1;
+            while (i < n && IsBlank(line[i]))
+                ++i;
+            if (i < n && line[i] != ',') {
+                out.error = "text follows a closing double quote";
+                return out;
+            }
+        } else {
+            const std::size_t comma = std::min(line.find(',', i), n);
+            std::size_t end = comma;
+            while (end > i && IsBlank(line[end - 1]))
+                --end;
+            item.text = line.substr(i, end - i);
+            i = comma;
+        }
+        out.items.push_back(std::move(item));
+        if (i >= n)
+            return out;
+        ++i; // the comma
+    }
+}
+
+bool IsBlankLine(const std::string &line)
+{
+    return std::all_of(line.begin(), line.end(), IsBlank);
+}
+
+// Lines split at CR LF, a lone LF or a lone CR; the text after the last line
+// end is a line when it is not empty.
+std::vector<std::string> SplitLines(const std::string &text)
+{
+    std::vector<std::string> lines;
+    std::string current;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r' || c == '\n') {
+            lines.push_back(current);
+            current.clear();
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+        } else {
+            current += c;
+        }
+    }
+    if (!current.empty())
+        lines.push_back(current);
+    return lines;
+}
+
+std::string Shown(const std::string &text)
+{
+    std::string out;
+    for (char c : text) {
+        if (IsControl(c)) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02X", static_cast<unsigned char>(c));
+            out += buf;
+        } else {
+            out += c;
+        }
+    }
+    if (out.size() > 24)
+        out = out.substr(0, 24) + "...";
+    return "\"" + out + "\"";
+}
+
+// A whole number as a reader of numbers takes it: an optional sign and
+// digits; an empty field reads as 0.
+bool ReadWholeNumber(const std::string &text, long &value)
+{
+    value = 0;
+    if (text.empty())
+        return true;
+    std::size_t i = 0;
+    bool negative = false;
+    if (text[0] == '+' || text[0] == '-') {
+        negative = text[0] == '-';
+        i = 1;
+    }
+    if (i == text.size())
+        return false;
+    for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+        if (value < 100000000)
+            value = value * 10 + (text[i] - '0');
+        else
+            value = 100000000; // far outside every range; no overflow
+    }
+    if (negative)
+        value = -value;
+    return true;
+}
+
+bool IsFourHexDigits(const std::string &text)
+{
+    return text.size() == 4 && std::all_of(text.begin(), text.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+           });
+}
+
+std::string Upper(std::string text)
+{
+    for (char &c : text)
+        if (c >= 'a' && c <= 'f')
+            c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+class RecordCheck {
+public:
+    explicit RecordCheck(const std::vector<Item> &items) : m_items(items) {}
+
+    int number(std::size_t field, const char *what, long low, long high)
+    {
+        long v = 0;
+        if (!ReadWholeNumber(m_items[field].text, v)) {
+            fail(std::string(what) + " " + Shown(m_items[field].text) + " is not a whole number");
+            return 0;
+        }
+        if (v < low || v > high) {
+            const std::string &t = m_items[field].text;
+            fail(std::string(what) + " " + (t.empty() ? std::string("(empty)") : t) + " is outside " +
+                 std::to_string(low) + ".." + std::to_string(high));
+            return 0;
+        }
+        return static_cast<int>(v);
+    }
+
+    std::string code(std::size_t field, const char *what)
+    {
+        const std::string &t = m_items[field].text;
+        if (!IsFourHexDigits(t)) {
+            fail(std::string(what) + " " + Shown(t) + " is not four hexadecimal digits");
+            return {};
+        }
+        return Upper(t);
+    }
+
+    bool boolean(std::size_t field, const char *what)
+    {
+        const Item &item = m_items[field];
+        if (!item.quoted && (item.text == "#TRUE#" || item.text == "#FALSE#" || item.text.empty()))
+            return item.text == "#TRUE#";
+        fail(std::string(what) + " " + Shown(item.text) + " is not #TRUE# or #FALSE#");
+        return false;
+    }
+
+    std::string name(std::size_t field)
+    {
+        const std::string &t = m_items[field].text;
+        const auto bad = std::find_if_not(t.begin(), t.end(), IsAllowedNameCharacter);
+        if (bad != t.end()) {
+            fail("name " + Shown(t) + " holds " + Shown(std::string(1, *bad)) +
+                 "; a name may hold blanks, 0-9, A-Z and +-*/,.");
+            return {};
+        }
+        return (t + "      ").substr(0, 6);
+    }
+
+    void fail(const std::string &reason)
+    {
+        if (!m_reason.empty())
+            m_reason += "; ";
+        m_reason += reason;
+    }
+    const std::string &reason() const { return m_reason; }
+
+private:
+    const std::vector<Item> &m_items;
+    std::string m_reason;
+};
+
+std::string FieldCount(std::size_t count)
+{
+    return "holds " + std::to_string(count) + (count == 1 ? " field" : " fields") + "; a receiver's line has ten";
+}
+
+} // namespace
+
+bool IsAllowedNameCharacter(char c)
+{
+    return c == ' ' || (c >= '*' && c <= '9') || (c >= 'A' && c <= 'Z');
+}
+
+bool TextsWriteUnchanged(const KvtRecord &record)
+{
+    return WritableText(record.name) == record.name && WritableText(record.freqCode) == record.freqCode &&
+           WritableText(record.userFreqCode) == record.userFreqCode;
+}
+
+std::string FormatKvtLine(const KvtRecord &r)
+{
+    std::string line;
+    line += std::to_string(r.address) + ",";
+    line += Quoted(r.name) + ",";
+    line += std::to_string(r.group) + ",";
+    line += std::to_string(r.channel) + ",";
+    line += Quoted(r.freqCode) + ",";
+    line += Quoted(r.userFreqCode) + ",";
+    line += std::to_string(r.squelch) + ",";
+    line += std::to_string(r.auxSetting) + ",";
+    line += Boolean(r.userFreqMode);
+    line += ",";
+    line += Boolean(r.muted);
+    line += "\r\n";
+    return line;
+}
+
+std::string SettingsCommandFor(const KvtRecord &r)
+{
+    auto hex = [](int value, int digits) {
+        static const char Digits[] = "0123456789ABCDEF";
+        std::string out(static_cast<std::size_t>(digits), '0');
+        unsigned v = static_cast<unsigned>(value);
+        for (int i = digits - 1; i >= 0; --i, v /= 16)
+            out[static_cast<std::size_t>(i)] = Digits[v % 16];
+        return out;
+    };
+    const char flags = static_cast<char>('0' + (r.userFreqMode ? 1 : 0) + (r.muted ? 2 : 0));
+    return "#" + hex(r.address, 2) + "M" + (r.name + "      ").substr(0, 6) + hex(r.group, 1) + hex(r.channel, 1) +
+           (r.userFreqMode ? r.userFreqCode : r.freqCode) + hex(r.squelch, 2) + hex(r.auxSetting, 2) + flags + "\r";
+}
+
+LoadPlan PlanSettingLoad(const std::string &text, const std::vector<int> &foundAddresses)
+{
+    LoadPlan plan;
+
+    auto check = [&](const std::vector<Item> &items, int line) {
+        RecordCheck c(items);
+        KvtRecord r;
+        r.address = c.number(0, "address", 1, 64);
+        if (c.reason().empty() &&
+            std::find(foundAddresses.begin(), foundAddresses.end(), r.address) == foundAddresses.end())
+            c.fail("no receiver was found at address " + std::to_string(r.address));
+        r.name = c.name(1);
+        r.group = c.number(2, "group", 1, 15);
+        r.channel = c.number(3, "channel", 0, 16);
+        r.freqCode = c.code(4, "frequency code");
+        r.userFreqCode = c.code(5, "user frequency code");
+        r.squelch = c.number(6, "squelch", 0, 255);
+        r.auxSetting = c.number(7, "auxiliary setting", 0, 255);
+        r.userFreqMode = c.boolean(8, "user-frequency mode");
+        r.muted = c.boolean(9, "mute");
+        if (c.reason().empty())
+            plan.records.push_back({line, r});
+        else
+            plan.refused.push_back({line, c.reason()});
+    };
+
+    // Fields gathered for a record that runs over more than one line.
+    std::vector<Item> pending;
+    int pendingLine = 0;
+    std::size_t pendingFirstCount = 0;
+    auto refusePending = [&] {
+        if (!pending.empty())
+            plan.refused.push_back({pendingLine, FieldCount(pendingFirstCount)});
+        pending.clear();
+    };
+
+    const std::vector<std::string> lines = SplitLines(text);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const int number = static_cast<int>(i) + 1;
+        if (IsBlankLine(lines[i]))
+            continue;
+        LineItems cut = CutLine(lines[i], number);
+        if (!cut.error.empty()) {
+            refusePending();
+            plan.refused.push_back({number, cut.error});
+            continue;
+        }
+        if (pending.empty()) {
+            if (cut.items.size() == 10) {
+                check(cut.items, number);
+            } else if (cut.items.size() > 10) {
+                plan.refused.push_back({number, FieldCount(cut.items.size())});
+            } else {
+                pending = std::move(cut.items);
+                pendingLine = number;
+                pendingFirstCount = pending.size();
+            }
+            continue;
+        }
+        if (pending.size() + cut.items.size() <= 10) {
+            pending.insert(pending.end(), cut.items.begin(), cut.items.end());
+            if (pending.size() == 10) {
+                check(pending, pendingLine);
+                pending.clear();
+            }
+            continue;
+        }
+        // The fields do not make up a record at a line end: the record
+        // begun earlier is short, and this line starts afresh.
+        refusePending();
+        --i;
+    }
+    if (!pending.empty())
+        plan.refused.push_back({pendingLine, "the file ends inside this receiver's line (" +
+                                                 std::to_string(pending.size()) + " of ten fields)"});
+    std::stable_sort(plan.refused.begin(), plan.refused.end(),
+                     [](const RefusedLine &a, const RefusedLine &b) { return a.line < b.line; });
+    return plan;
+}
+
+std::string RefusalMessage(const std::vector<RefusedLine> &refused, std::size_t maxLines)
+{
+    std::string text = "The file was not loaded and nothing was sent to the receivers. Refused lines:";
+    for (std::size_t i = 0; i < refused.size() && i < maxLines; ++i)
+        text += "\nline " + std::to_string(refused[i].line) + ": " + refused[i].reason;
+    if (refused.size() > maxLines)
+        text += "\n... and " + std::to_string(refused.size() - maxLines) + " more";
+    return text;
+}
+
+FileResult SaveSettingFile(const std::string &path, const std::vector<KvtRecord> &records)
+{
+    std::string text;
+    for (const KvtRecord &r : records)
+        text += FormatKvtLine(r);
+
+    QSaveFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::WriteOnly))
+        return {false, file.errorString().toStdString()};
+    if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())) {
+        const std::string error = file.errorString().toStdString();
+        file.cancelWriting();
+        return {false, error};
+    }
+    if (!file.commit())
+        return {false, file.errorString().toStdString()};
+    return {true, {}};
+}
+
+FileResult ReadSettingFile(const std::string &path, std::string &text)
+{
+    text.clear();
+    const QString name = QString::fromStdString(path);
+    if (QFileInfo(name).isDir())
+        return {false, "\"" + path + "\" is a folder, not a file"};
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly))
+        return {false, file.errorString().toStdString()};
+    if (file.size() > MaxSettingFileSize)
+        return {false, "the file is too large to be a receiver-settings file"};
+    const QByteArray bytes = file.read(MaxSettingFileSize + 1);
+    if (bytes.size() > MaxSettingFileSize)
+        return {false, "the file is too large to be a receiver-settings file"};
+    if (file.error() != QFileDevice::NoError)
+        return {false, file.errorString().toStdString()};
+    text.assign(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    return {true, {}};
+}
+
+} // namespace kvt

@@ -1,0 +1,101 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The *.kvt receiver-settings file: one line of ten comma-separated fields per
+// receiver, texts between double quotes, booleans as #TRUE# / #FALSE#, every
+// line ended by CR LF. No header, no trailer, no version.
+//
+//   12,"MIC 1 ",2,5,"46FA","46FA",40,0,#FALSE#,#TRUE#<CR><LF>
+//
+// Nothing inside a quoted text is escaped, and a reader ends the text at the
+// first double quote; so a name is written only with characters that cannot
+// end its field or its line (see FormatKvtLine).
+
+namespace kvt {
+
+// What one line holds, in file order.
+struct KvtRecord {
+    int address = 0;
+    std::string name;
+    int group = 0;
+    int channel = 0;
+    std::string freqCode;
+    std::string userFreqCode;
+    int squelch = 0;
+    int auxSetting = 0;
+    bool userFreqMode = false;
+    bool muted = false;
+
+    bool operator==(const KvtRecord &) const = default;
+};
+
+// One line with its CR LF. A double quote or a control character (CR, LF and
+// the rest of 0..31, 127) in a text field is written as a blank, so that the
+// line reads back as ten fields whatever the receiver called itself.
+std::string FormatKvtLine(const KvtRecord &record);
+// True when FormatKvtLine writes the record's texts unchanged.
+bool TextsWriteUnchanged(const KvtRecord &record);
+
+// The characters a receiver name may hold: blank, "*+,-./", digits and
+// capital letters (what the detail page's name entry accepts).
+bool IsAllowedNameCharacter(char c);
+
+// A record that passed every check, with the texts as they go to the
+// receiver: the name blank-padded or cut to six characters, both codes in
+// capitals.
+struct LoadedRecord {
+    int line = 0; // 1-based line of the record's first field
+    KvtRecord record;
+};
+
+struct RefusedLine {
+    int line = 0;
+    std::string reason;
+};
+
+struct LoadPlan {
+    std::vector<LoadedRecord> records; // in file order; duplicates kept, the later wins
+    std::vector<RefusedLine> refused;  // in line order
+    bool accepted() const { return refused.empty(); }
+};
+
+// Reads and checks a whole file's text before anything is applied: every
+// record must have ten fields of their types, an address 1..64 that belongs
+// to one of `foundAddresses`, group 1..15, channel 0..16 (0 and 16 both go
+// out as "0"), squelch and auxiliary setting 0..255, both codes exactly four
+// hexadecimal digits, a name of allowed characters. A comma or a line end
+// separates fields, so a record may run over several lines; blank lines are
+// skipped. Every refused record is listed with its line and reason.
+LoadPlan PlanSettingLoad(const std::string &text, const std::vector<int> &foundAddresses);
+
+// The settings command a loaded record sends to its receiver, with CR:
+// "#" aa "M" + name (6) + group digit + channel digit (16 as "0") + the code
+// in use (the user frequency code in user-frequency mode) + squelch (2 hex)
+// + auxiliary setting (2 hex) + flags digit ("0" none, "1" user frequency,
+// "2" muted, "3" both). Values past their digits keep only the low digits.
+std::string SettingsCommandFor(const KvtRecord &record);
+
+// The message that lists refused lines (at most `maxLines` of them, then how
+// many more).
+std::string RefusalMessage(const std::vector<RefusedLine> &refused, std::size_t maxLines = 20);
+
+// A settings file is a few kilobytes; anything past this is not one.
+constexpr std::int64_t MaxSettingFileSize = 1 << 20;
+
+struct FileResult {
+    bool ok = false;
+    std::string error; // what went wrong, for the message box
+};
+
+// Writes the lines to a new file beside `path` and renames it over `path`
+// once it is complete, so a failed save leaves the old file whole. An empty
+// list gives an empty file.
+FileResult SaveSettingFile(const std::string &path, const std::vector<KvtRecord> &records);
+
+// The whole file's bytes in `text`; refuses a missing, unreadable or
+// oversized file.
+FileResult ReadSettingFile(const std::string &path, std::string &text);
+
+} // namespace kvt

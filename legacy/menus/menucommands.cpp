@@ -1,0 +1,134 @@
+#include "menucommands.h"
+
+#include "legacy/line/hexcodes.h"
+#include "legacy/line/legacymessages.h"
+#include "legacy/line/preferences.h"
+#include "legacy/menus/displaylabels.h"
+
+#include <algorithm>
+
+namespace kvt {
+
+std::optional<std::string> DisplayModeLabel(int mode, const ReceiverRecord &r)
+{
+    switch (mode) {
+    case ModeGroupChannel: return GroupChannelText(r.Group, r.Channel, r.UserFreqMode);
+    case ModeFrequency: return FrequencyText(HexToDec(r.UserFreqMode ? r.UserFreqCode : r.FreqCode));
+    case ModeSquelch: return SquelchText(r.Squelch);
+    case ModeAddressName: return AddressNameText(r.Address, r.Name);
+    case ModeAddress: return AddressText(r.Address);
+    default: return std::nullopt;
+    }
+}
+
+bool SendDisplayModeCommand(int mode)
+{
+    const char digit = DisplayModeDigit(mode);
+    if (!digit)
+        return false;
+    const auto command = msg::DisplayModeCommand(digit - '0');
+    if (!command)
+        return false;
+    std::string reply;
+    return SendAndReceive(*command, 0, reply, msg::DisplayModeTimeout);
+}
+
+std::vector<KvtRecord> SettingRecords()
+{
+    const Module1 &m = module1();
+    std::vector<KvtRecord> out;
+    const int count = std::clamp(m.ReceiverCount, 0, static_cast<int>(m.ReceiverTable.size()));
+    for (int i = 0; i < count; ++i) {
+        const ReceiverRecord &r = m.ReceiverTable[static_cast<std::size_t>(i)];
+        KvtRecord k;
+        k.address = r.Address;
+        k.name = r.Name;
+        k.group = r.Group;
+        k.channel = r.Channel;
+        k.freqCode = r.FreqCode;
+        k.userFreqCode = r.UserFreqCode;
+        k.squelch = r.Squelch;
+        k.auxSetting = r.AuxSetting;
+        k.userFreqMode = r.UserFreqMode;
+        k.muted = r.Muted;
+        out.push_back(std::move(k));
+    }
+    return out;
+}
+
+std::vector<int> FoundAddresses()
+{
+    std::vector<int> out;
+    for (const KvtRecord &r : SettingRecords())
+        out.push_back(r.address);
+    return out;
+}
+
+std::vector<int> ApplySettingLoad(const LoadPlan &plan, const std::function<void(int index)> &refresh)
+{
+    std::vector<int> applied;
+    if (!plan.accepted())
+        return applied;
+    Module1 &m = module1();
+    const int count = std::clamp(m.ReceiverCount, 0, static_cast<int>(m.ReceiverTable.size()));
+    for (const LoadedRecord &loaded : plan.records) {
+        const KvtRecord &k = loaded.record;
+        int j = 0;
+        while (j < count && m.ReceiverTable[static_cast<std::size_t>(j)].Address != k.address)
+            ++j;
+        if (j == count)
+            continue; // the plan was checked against this table; kept for safety
+        ReceiverRecord &r = m.ReceiverTable[static_cast<std::size_t>(j)];
+        r.Name = k.name;
+        r.Group = k.group;
+        r.Channel = k.channel;
+        r.FreqCode = k.freqCode;
+        r.UserFreqCode = k.userFreqCode;
+        r.Squelch = k.squelch;
+        r.AuxSetting = k.auxSetting;
+        r.UserFreqMode = k.userFreqMode;
+        r.Muted = k.muted;
+        std::string reply;
+        SendAndReceive(SettingsCommandFor(k), msg::AckLength, reply, msg::CommandTimeout);
+        applied.push_back(j);
+        if (refresh)
+            refresh(j);
+    }
+    return applied;
+}
+
+BaudChangeResult ChangeLineBaudRate(const std::optional<std::string> &answer, BaudChangeSteps ui)
+{
+    BaudChangeSteps steps = std::move(ui);
+    steps.broadcast = [](int rate) {
+        const auto command = msg::BaudRateCommand(rate);
+        if (!command)
+            return false;
+        std::string reply;
+        return SendAndReceive(*command, 0, reply, msg::BaudRateTimeout);
+    };
+    steps.reopen = [](int rate, std::string &error) {
+        if (module1().MSComm1->reopenAt(rate))
+            return true;
+        error = "COM" + std::to_string(module1().MSComm1->commPort()) + " could not be opened at " +
+                std::to_string(rate) + " baud";
+        return false;
+    };
+    auto caption = std::move(steps.keep);
+    steps.keep = [caption](int rate) {
+        module1().Baudrate = rate;
+        module1().MSComm1->setBaudrate(rate);
+        preferences().write("MSComm", "Baudrate", std::to_string(rate));
+        if (caption)
+            caption(rate);
+    };
+    return ChangeBaudRate(answer, steps);
+}
+
+void StoreTvType(int tvType)
+{
+    module1().TvType = tvType;
+    preferences().write("Function", "TVtype", std::to_string(tvType));
+}
+
+} // namespace kvt

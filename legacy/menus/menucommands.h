@@ -1,0 +1,43 @@
+#pragma once
+#include "legacy/files/settingsfile.h"
+#include "legacy/line/module1.h"
+#include "legacy/menus/baudchange.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+// What the menu commands do on the program's line and table, without a
+// window: the display modes, the settings file's save and load, the baud
+// rate and the TV region kept in the preferences. The window reaches its
+// labels and message boxes through the callbacks.
+namespace kvt {
+
+// The name-label text of a receiver in a display mode; nothing for the
+// volume mode (3) and anything outside 0..5.
+std::optional<std::string> DisplayModeLabel(int mode, const ReceiverRecord &record);
+
+// The display-mode command "#00O" + digit to all receivers (250 ms); nothing
+// for a mode without a digit. False when nothing went out.
+bool SendDisplayModeCommand(int mode);
+
+// Entries 0..ReceiverCount-1 as file lines, and their addresses.
+std::vector<KvtRecord> SettingRecords();
+std::vector<int> FoundAddresses();
+
+// Applies a checked file: each record updates the first table entry of its
+// address, goes to its receiver as one settings command (reply 4, 250 ms,
+// the retries; the answer is not needed) and has `refresh` called with the
+// entry's index. Returns the indices in the order applied.
+std::vector<int> ApplySettingLoad(const LoadPlan &plan, const std::function<void(int index)> &refresh = {});
+
+// The baud-rate change on the program's line: the command to all receivers
+// at the old rate, the rate kept (Baudrate, "MSComm"/"Baudrate"), the port
+// opened again at it. `ui` supplies the caption update and the questions.
+BaudChangeResult ChangeLineBaudRate(const std::optional<std::string> &answer, BaudChangeSteps ui);
+
+// Keeps the TV region: TvType and "Function"/"TVtype" as text.
+void StoreTvType(int tvType);
+
+} // namespace kvt

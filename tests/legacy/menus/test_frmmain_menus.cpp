@@ -1,0 +1,202 @@
+// The menus of the real main screen against a simulated legacy line: the
+// bar as the menu table builds it, the preferences the menus read and keep
+// between runs, the popup's display modes on the panels, Load's panel
+// refresh, the baud change and Exit.
+#include "legacy/line/module1.h"
+#include "legacy/line/preferences.h"
+#include "legacy/mainscreen/frmmain.h"
+#include "legacy/menus/menutree.h"
+#include "sim/bank.h"
+#include "sim/simulator.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace kvt;
+
+namespace {
+
+using Frames = std::vector<std::string>;
+
+struct Screen {
+    QTemporaryDir dir;
+    sim::Simulator sim;
+    std::unique_ptr<frmMain> form;
+    int quitQuestions = 0;
+
+    explicit Screen(std::initializer_list<int> addresses, const std::map<std::string, std::string> &function = {})
+        : sim(bank(addresses))
+    {
+        qputenv("KESTA_COM_DIR", dir.path().toLocal8Bit());
+        sim.setPacing(false);
+        if (!sim.start(dir.path().toStdString(), "COM2"))
+            throw std::runtime_error(sim.error());
+        preferences().write("MSComm", "Retry", "0");
+        preferences().write("MSComm", "CommPort", "2");
+        preferences().write("MSComm", "Baudrate", "115200");
+        for (const char *key : {"ChangeBaudrate", "TVtype", "MainQOR"})
+            preferences().write("Function", key, function.count(key) ? function.at(key) : "");
+        ResetModule1();
+        ReadPreferences();
+        ProbePorts();
+        form = std::make_unique<frmMain>();
+        form->ConfirmQuit = [this] {
+            ++quitQuestions;
+            return false;
+        };
+        form->Form_Load();
+        sim.clearLog();
+    }
+    static sim::Bank bank(std::initializer_list<int> addresses)
+    {
+        sim::Bank b;
+        for (int a : addresses)
+            b.add(sim::makeReceiver(sim::Family::Legacy, a, "2.10", "RX" + std::to_string(a)));
+        return b;
+    }
+    Frames sent() const
+    {
+        Frames out;
+        for (const auto &e : sim.log())
+            if (e.direction == sim::LogEntry::Direction::In)
+                out.push_back(e.bytes);
+        return out;
+    }
+    QAction *action(const char *control, int index = -1) { return form->menus().menus().action(control, index); }
+};
+
+struct Answers {
+    QStringList messages;
+    std::optional<QString> baud;
+    QString file;
+    Answers()
+    {
+        MenuDialogs &d = menuDialogs();
+        d.message = [this](const QString &t) { messages << t; };
+        d.askBaudrate = [this] { return baud; };
+        d.askRetry = [this](const QString &t) {
+            messages << t;
+            return false;
+        };
+        d.chooseFile = [this](bool, const QString &) { return file; };
+    }
+};
+
+} // namespace
+
+TEST(MainScreenMenus, BarAndStatesAfterStartUp)
+{
+    Screen s({1, 3}, {{"ChangeBaudrate", "1"}, {"TVtype", "7"}});
+    QStringList titles;
+    for (QAction *a : s.form->menuBar()->actions())
+        titles << a->text();
+    EXPECT_EQ(titles, (QStringList{"&File", "&Receiver", "&Option", "&Help"}));
+    for (const MenuEntry &e : MainMenuTree())
+        ASSERT_NE(s.action(e.control, e.index), nullptr) << e.control;
+    // The baud item is offered and shows the rate; the port in use is marked.
+    EXPECT_TRUE(s.action("mnuBaud1")->isEnabled());
+    EXPECT_EQ(s.action("mnuBaud1")->text(), "115200");
+    EXPECT_TRUE(s.action("mnuCom", 2)->isChecked());
+    EXPECT_TRUE(s.action("mnuCom", 2)->isEnabled());
+    EXPECT_FALSE(s.action("mnuCom", 1)->isChecked());
+    // A stored region of 7 is Taiwan, stored back as 4.
+    EXPECT_TRUE(s.action("mnuTV_Taiwan")->isChecked());
+    EXPECT_EQ(preferences().read("Function", "TVtype"), "4");
+    EXPECT_EQ(s.form->DisplayMode, 0);
+    EXPECT_EQ(s.form->panel(1).lbRname->text(), "03 RX3   ");
+}
+
+TEST(MainScreenMenus, WithoutTheSwitchTheBaudItemStaysOff)
+{
+    Screen s({}, {{"ChangeBaudrate", "0"}, {"TVtype", "2"}});
+    EXPECT_FALSE(s.action("mnuBaud1")->isEnabled());
+    EXPECT_TRUE(s.action("mnuTV_Europe")->isChecked());
+    EXPECT_EQ(preferences().read("Function", "TVtype"), "2");
+}
+
+TEST(MainScreenMenus, PopupDisplayModesLoadAndBaud)
+{
+    Screen s({3, 12}, {{"ChangeBaudrate", "1"}});
+    Answers answers;
+
+    // A right press on a name label pops the display-mode menu up.
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), s.form->panel(0).lbRname->mapToGlobal(QPointF(5, 5)),
+                      Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(s.form->panel(0).lbRname, &press);
+    EXPECT_TRUE(s.form->mnuPopupMenu->isVisible());
+    s.form->mnuPopupMenu->hide();
+
+    s.action("mnu_PM_SQ")->trigger();
+    EXPECT_EQ(s.sent(), Frames{"#00O2\r"});
+    EXPECT_EQ(s.form->DisplayMode, 2);
+    EXPECT_TRUE(s.form->panel(0).lbRname->text().startsWith("SQ  "));
+    EXPECT_TRUE(s.form->panel(1).lbRname->text().startsWith("SQ  "));
+    EXPECT_EQ(s.form->panel(2).lbRname->text(), "");
+
+    // Load: the panel of the receiver in the file shows address-name and its
+    // speaker; the other keeps the display mode's text.
+    QTemporaryDir files;
+    const QString path = files.filePath("stage.kvt");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("12,\"MIC 1 \",2,5,\"5480\",\"5480\",40,0,#FALSE#,#TRUE#\r\n");
+    }
+    answers.file = path;
+    s.sim.clearLog();
+    s.action("mnuLoad")->trigger();
+    EXPECT_TRUE(answers.messages.isEmpty()) << answers.messages.join("|").toStdString();
+    EXPECT_EQ(s.sent(), Frames{"#0CMMIC 1 25548028002\r"});
+    EXPECT_EQ(s.form->panel(1).lbRname->text(), "12-MIC 1 ");
+    EXPECT_EQ(s.form->panel(1).Mute->property("picture").toString(), "SpeakerOFF");
+    EXPECT_TRUE(s.form->panel(0).lbRname->text().startsWith("SQ  "));
+    EXPECT_EQ(s.form->DisplayMode, 2);
+
+    // The detail page's refresh sends the mode again and re-texts both.
+    s.sim.clearLog();
+    s.form->mnu_PM_Refresh();
+    EXPECT_EQ(s.sent(), Frames{"#00O2\r"});
+    EXPECT_EQ(s.form->panel(1).lbRname->text(), "SQ  40");
+
+    // Save writes what the table holds now.
+    const QString saved = files.filePath("saved.kvt");
+    answers.file = saved;
+    s.action("mnuSave")->trigger();
+    QFile f(saved);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray text = f.readAll();
+    EXPECT_TRUE(text.endsWith("12,\"MIC 1 \",2,5,\"5480\",\"5480\",40,0,#FALSE#,#TRUE#\r\n")) << text.toStdString();
+
+    // The baud change: out at the old rate, the port follows, the caption
+    // and the stored text show the new one.
+    s.sim.clearLog();
+    answers.baud = QString("38400");
+    s.action("mnuBaud1")->trigger();
+    EXPECT_EQ(s.sent(), Frames{"#00H05\r"});
+    EXPECT_EQ(s.sim.baudRate(), 38400);
+    EXPECT_EQ(s.action("mnuBaud1")->text(), "38400");
+    EXPECT_EQ(preferences().read("MSComm", "Baudrate"), "38400");
+    EXPECT_TRUE(module1().MSComm1->isOpen());
+    // The next start reads the rate the receivers use.
+    ReadPreferences();
+    EXPECT_EQ(module1().Baudrate, 38400);
+
+    // Exit asks the quit question of the unload handler.
+    s.action("mnuExit")->trigger();
+    EXPECT_EQ(s.quitQuestions, 1);
+}
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
