@@ -3,66 +3,17 @@
 // page closed while they wait ends them with no further exchange.
 #include "legacy/page/pageloops.h"
 
+#include "tests/legacy/page/scriptedline.h"
+
 #include <gtest/gtest.h>
 
-#include <deque>
-#include <functional>
 #include <string>
 #include <vector>
 
 using namespace kvtpage;
+using pagetest::ScriptedLine;
 
 namespace {
-
-// A line whose exchanges are answered from a script, with a clock that the
-// waits move on and event passes that run what the test queued.
-class ScriptedLine : public PageLine {
-public:
-    struct Call {
-        std::string command;
-        int length = 0;
-        int timeout = 0;
-        long at = 0; // ms on the line's clock
-    };
-
-    bool SendAndReceive(const std::string &command, int replyLength, std::string &reply, int timeoutMs) override
-    {
-        calls.push_back({command, replyLength, timeoutMs, now});
-        const bool answered = answer ? answer(command) : false;
-        reply = answered ? "$" + command.substr(1, 2) + "\r" : "";
-        now += answered ? 1 : timeoutMs;
-        return answered;
-    }
-    void Delay(int ms) override
-    {
-        delays.push_back(ms);
-        now += ms;
-    }
-    void ProcessEvents() override
-    {
-        ++passes;
-        if (!events.empty()) {
-            auto e = std::move(events.front());
-            events.pop_front();
-            e();
-        }
-    }
-
-    std::vector<std::string> commands() const
-    {
-        std::vector<std::string> v;
-        for (const Call &c : calls)
-            v.push_back(c.command);
-        return v;
-    }
-
-    std::function<bool(const std::string &)> answer;
-    std::deque<std::function<void()>> events; // one per event pass; empty passes do nothing
-    std::vector<Call> calls;
-    std::vector<int> delays;
-    long now = 0;
-    int passes = 0;
-};
 
 struct QorPage {
     std::vector<std::string> captions;
@@ -88,7 +39,9 @@ TEST(Qor, CompleteWhenTheReceiverAnswersAgain)
 {
     ScriptedLine line;
     int connects = 0;
-    line.answer = [&](const std::string &cmd) { return cmd.rfind("#1AA1", 0) == 0 && ++connects == 3; };
+    line.reply = [&](const std::string &cmd) {
+        return cmd.rfind("#1AA1", 0) == 0 && ++connects == 3 ? ScriptedLine::Ack(cmd) : std::string();
+    };
     QorPage page;
     QorRun run(line, page.hooks(), page.qorRunning);
     line.events.push_back([&] { EXPECT_TRUE(page.qorRunning); });
