@@ -11,7 +11,8 @@
 // its boxes back to what the record holds.
 namespace kvtpage {
 
-// The fields of the receiver record that the page's settings change.
+// The receiver record as the page reads and changes it: the page sets itself
+// up from it and writes back what the receiver confirmed.
 struct PageRecord {
     int Address = 0;
     std::string Name;
@@ -20,8 +21,15 @@ struct PageRecord {
     std::string FreqCode;
     std::string UserFreqCode;
     int Squelch = 0;
+    int AuxSetting = 0;
+    std::string GroupChannelLimits;
+    std::string BandStartCode;
+    int BandSteps = 0;
     bool Muted = false;
+    bool Online = false;
     bool UserFreqMode = false;
+    std::string Version;
+    std::string Identity;
 };
 
 // Commands of the page (each ends with CR).
