@@ -72,6 +72,7 @@ TEST(FrequencyCodes, StepCountRoundedHalfToEven)
     // one wins; 606.0375 between 21611 and 21612 goes up to 21612.
     EXPECT_EQ(ComputeNA(606.0125), HexDigits(21610, 4));
     EXPECT_EQ(ComputeNA(606.0375), HexDigits(21612, 4));
+    EXPECT_EQ(ComputeNA(470.0625), HexDigits(16172, 4));
     EXPECT_EQ(ComputeNA(606.030), "546B");
     EXPECT_EQ(ComputeNA(606.040), HexDigits(21612, 4));
     // Sums of steps as the sweep forms them stay on their point.
