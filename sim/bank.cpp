@@ -4,6 +4,8 @@
 // it read outside its text or build a receiver the checks would refuse.
 #include "bank.h"
 
+#include "legacyreceiver.h"
+
 #include "common/framing.h"
 
 #include <algorithm>
@@ -174,8 +176,10 @@ void applyKey(Parser &p, Section &s, const std::string &key, const std::string &
             rx.family = Family::K26;
         else if (v == "m4b")
             rx.family = Family::M4b;
+        else if (v == "legacy")
+            rx.family = Family::Legacy;
         else
-            p.fail("family: expected K26 or M4b, not \"" + value + "\"");
+            p.fail("family: expected K26, M4b or legacy, not \"" + value + "\"");
         s.hasFamily = true;
     } else if (key == "firmware") {
         if (value.size() != 4 || !std::isdigit(static_cast<unsigned char>(value[0])) || value[1] != '.'
@@ -297,6 +301,7 @@ void applyKey(Parser &p, Section &s, const std::string &key, const std::string &
         rx.carriers.push_back(p.carrier(value));
     } else if (key == "qor_ms") {
         rx.qorMs = p.number(value, 0, 600000, "qor_ms");
+    } else if (applyLegacyKey(key, value, rx, [&p](const std::string &m) { p.fail(m); })) {
     } else {
         p.fail("unknown key \"" + key + "\"");
     }
@@ -386,6 +391,8 @@ Receiver makeReceiver(Family family, int address, const std::string &firmware, c
     rx.channel = 1;
     rx.frequency = rx.plan[0][0];
     rx.txFrequency = rx.frequency;
+    if (family == Family::Legacy)
+        makeLegacyDefaults(rx);
     if (family == Family::M4b) {
         rx.squelchMax = 5;
         rx.squelchLevel = 2;
@@ -450,6 +457,11 @@ std::string checkReceiver(const Receiver &rx)
             return who + "raw values must be 0..255";
     if (rx.qorMs < 0)
         return who + "QOR time must not be negative";
+    if (rx.family == Family::Legacy) {
+        const std::string problem = checkLegacyReceiver(rx);
+        if (!problem.empty())
+            return who + problem;
+    }
     return {};
 }
 

@@ -183,6 +183,10 @@ Response Engine::handle(const std::string &line, std::int64_t nowMs)
             }
             if (!absent)
                 handlerFor(rx.family).handle(rx, cmd, m_bank.air, nowMs);
+            if (rx.requestedBaud != 0) {
+                out.baudRate = rx.requestedBaud;
+                rx.requestedBaud = 0;
+            }
         }
         return out;
     }
@@ -234,8 +238,10 @@ Response Engine::handle(const std::string &line, std::int64_t nowMs)
             int wrong = f.wrongAddress;
             if (wrong <= 0 || wrong > 99)
                 wrong = rx->address % 64 + 1;
+            Receiver other = *rx;
+            other.address = wrong;
             if (out.bytes.size() >= 3)
-                out.bytes.replace(1, 2, frame::decimalAddress(wrong));
+                out.bytes.replace(1, 2, handlerFor(rx->family).addressText(other));
             break;
         }
         case FaultKind::NonHex: {

@@ -50,6 +50,7 @@ struct Response {
     std::int64_t extraDelayMs = 0; // beyond the turnaround
     std::string note;           // which faults shaped it, for the log
     int address = 0;            // the receiver that answered (0: none)
+    int baudRate = 0;           // the line now runs at this rate (0: unchanged)
 };
 
 class Engine {

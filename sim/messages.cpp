@@ -1,5 +1,7 @@
 #include "messages.h"
 
+#include "legacyreceiver.h"
+
 #include "common/framing.h"
 
 #include <algorithm>
@@ -260,16 +262,22 @@ const FamilyHandler &handlerFor(Family family)
 {
     static const NetworkHandler k26(Family::K26);
     static const NetworkHandler m4b(Family::M4b);
+    if (family == Family::Legacy)
+        return legacyHandler();
     return family == Family::M4b ? static_cast<const FamilyHandler &>(m4b) : k26;
 }
 
 bool newGroupChannelForm(const Receiver &rx)
 {
+    if (rx.family == Family::Legacy)
+        return false;
     return rx.firmwareTenths() >= (rx.family == Family::M4b ? 20 : 12);
 }
 
 bool newGroupLimitsForm(const Receiver &rx)
 {
+    if (rx.family == Family::Legacy)
+        return false;
     return rx.firmwareTenths() >= 12;
 }
 
@@ -299,7 +307,7 @@ std::vector<int> statusFields(const Receiver &rx, const Air &air)
     const auto [a, b] = rfAt(rx, air);
     const int first = rx.deviation.at(rx.polls);
     const int fourth = rx.battery.at(rx.polls);
-    if (rx.family == Family::K26)
+    if (rx.family != Family::M4b)
         return {first, a, b, fourth};
     int rf = std::max(a, b);
     int diversity = rx.diversity;

@@ -6,6 +6,8 @@ namespace sim {
 
 std::string familyName(Family f)
 {
+    if (f == Family::Legacy)
+        return "Legacy";
     return f == Family::M4b ? "M4b" : "K26";
 }
 

@@ -8,9 +8,9 @@
 // the bank file (bank.h) or a test fills it.
 namespace sim {
 
-enum class Family { K26, M4b };
+enum class Family { K26, M4b, Legacy }; // Legacy: hex addresses, its own messages
 
-std::string familyName(Family f); // "K26" / "M4b"
+std::string familyName(Family f); // "K26" / "M4b" / "Legacy"
 
 enum class Antenna { Diversity, A, B };
 
@@ -85,6 +85,12 @@ struct Receiver {
 
     // How long the QOR function keeps the receiver silent.
     int qorMs = 3000;
+
+    // Legacy receivers only (legacyreceiver.h).
+    std::string identity = "QOR-K9"; // six characters of the identity reply
+    int aux = 0;                      // second setting after the squelch, 0..255
+    int displayMode = 0;              // last display-mode broadcast digit
+    int requestedBaud = 0;            // a baud-rate broadcast not yet taken up
 
     // Run-time state.
     std::uint64_t polls = 0;      // status polls answered (drives the wander)

@@ -253,6 +253,8 @@ void Simulator::takeLine(const std::string &line, std::int64_t atUs)
         std::lock_guard lock(m_mutex);
         r = m_engine.handle(line, atUs / 1000);
     }
+    if (r.baudRate != 0)
+        setBaudRate(r.baudRate); // the receivers take up the new rate at once
     if (r.bytes.empty() && r.after.empty())
         return;
     // The reply starts after the command's own line time (the pty delivers

@@ -1,0 +1,101 @@
+#pragma once
+#include "platform/serialport.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+// The legacy program's one serial line: the port (number, speed, open or
+// closed) and the one exchange routine through which every byte goes.
+namespace kvt {
+
+// Positions (1-based, "$" = 1) and widths of the hexadecimal fields of a
+// reply: a field that does not convert makes the try no answer.
+using HexFields = std::vector<std::pair<int, int>>;
+
+// Why the last exchange ended as it did (for status texts and tests).
+enum class ExchangeStatus {
+    Answered,   // a reply of the addressed receiver, of the full length
+    Broadcast,  // address "00": written, waited, no reply read
+    Silent,     // nothing arrived on any try
+    Short,      // the last try's reply was shorter than awaited
+    Long,       // the last try's reply was longer than awaited
+    BadField,   // the last try's reply had a field that does not convert
+    Foreign,    // a reply of another form or another address (not retried)
+    PortClosed, // the port is closed or the write failed
+};
+
+const char *ExchangeStatusText(ExchangeStatus s);
+
+class LegacyLine {
+public:
+    // The device behind the line; a real COM port when none is given.
+    explicit LegacyLine(std::unique_ptr<platform::SerialDevice> device = {});
+    ~LegacyLine();
+
+    // --- the port (what the program sets on its serial control) ----------
+    void setCommPort(int n) { m_commPort = n; }
+    int commPort() const { return m_commPort; }
+    void setBaudrate(int baud) { m_baud = baud; }
+    int baudrate() const { return m_baud; }
+    // Opens "COM<commPort>" at the line speed, 8N1; false when it does not.
+    bool open();
+    void close();
+    bool isOpen() const;
+    // Closes, takes the new number and opens again.
+    bool moveTo(int commPort);
+    // Closes, takes the new speed and opens again (same port).
+    bool reopenAt(int baud);
+
+    // Extra tries of every addressed exchange (Retry; 0..4).
+    void setRetry(int retry) { m_retry = retry; }
+    int retry() const { return m_retry; }
+
+    // Writes `command` (a whole frame with CR) and gathers the reply.
+    //
+    // Address "00": written, then `timeoutMs` waited; true, nothing read.
+    // Otherwise up to retry() + 1 tries: each empties the receive buffer,
+    // writes, and waits until `replyLength` characters have arrived or the
+    // time-out has passed, then takes everything that has arrived. True when
+    // the reply starts "$" + the command's address, has exactly
+    // `replyLength` characters (any length when 0 is awaited; such a try
+    // always waits the full time-out) and every field of `hexFields`
+    // converts. A short, long or unconvertible reply counts as no answer for
+    // that try and the next try follows; a reply of another form or address
+    // ends the exchange with false at once.
+    //
+    // `reply` holds the answer, or is empty when there was none: nothing but
+    // an answer is ever handed to a parser. Never shows anything.
+    bool SendAndReceive(const std::string &command, int replyLength, std::string &reply, int timeoutMs,
+                        const HexFields &hexFields = {});
+
+    ExchangeStatus lastStatus() const { return m_lastStatus; }
+    // Tries the last exchange took (0 for a broadcast or a closed port).
+    int lastTries() const { return m_lastTries; }
+    // Exchanges that put something on the line since the line was made.
+    long long exchangeCount() const { return m_exchanges; }
+
+    // Called with every frame written (for a trace); may be empty.
+    void setWriteObserver(std::function<void(const std::string &)> f) { m_observer = std::move(f); }
+
+    platform::SerialDevice &device() { return *m_device; }
+
+private:
+    std::unique_ptr<platform::SerialDevice> m_device;
+    int m_commPort = 2;
+    int m_baud = 115200;
+    int m_retry = 2;
+    bool m_open = false;
+    ExchangeStatus m_lastStatus = ExchangeStatus::Silent;
+    int m_lastTries = 0;
+    long long m_exchanges = 0;
+    std::function<void(const std::string &)> m_observer;
+};
+
+// Returns after at least `ms` milliseconds, processing nothing meanwhile.
+void Delay(int ms);
+
+} // namespace kvt

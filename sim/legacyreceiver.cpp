@@ -1,0 +1,291 @@
+#include "legacyreceiver.h"
+
+#include "common/framing.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace sim {
+
+namespace {
+
+constexpr int LegacyBase = 65750 / 25; // code 0 on the legacy line
+
+bool isUpperHex(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+}
+
+// Strict upper-case hex of exactly the text's length.
+std::optional<int> hexOf(const std::string &text)
+{
+    if (text.empty() || text.size() > 4)
+        return std::nullopt;
+    int v = 0;
+    for (const char c : text) {
+        if (!isUpperHex(c))
+            return std::nullopt;
+        v = v * 16 + (c <= '9' ? c - '0' : c - 'A' + 10);
+    }
+    return v;
+}
+
+char digit(int v)
+{
+    return "0123456789ABCDEF"[v & 15];
+}
+
+std::pair<int, int> levelsAt(const Receiver &rx, const Air &air, int code)
+{
+    if (code == rx.txFrequency)
+        return {rx.rfA.at(rx.polls), rx.rfB.at(rx.polls)};
+    for (const auto *list : {&rx.carriers, &air.carriers})
+        for (const Carrier &c : *list)
+            if (c.code == code)
+                return {c.rfA, c.rfB};
+    return {rx.noiseA, rx.noiseB};
+}
+
+std::string statusReply(const std::string &head, int deviation, int a, int b, int battery)
+{
+    return head + frame::hex(std::clamp(deviation, 0, 255), 2) + frame::hex(std::clamp(a, 0, 255), 2)
+        + frame::hex(std::clamp(b, 0, 255), 2) + frame::hex(std::clamp(battery, 0, 255), 2) + frame::CR;
+}
+
+std::string settingsReply(const Receiver &rx, const std::string &head)
+{
+    std::string limits(1, digit(std::min(rx.groupCount(), 15)));
+    for (int g = 1; g <= 11; ++g)
+        limits += digit(rx.channelCount(g) % 16); // 16 channels (and none) read "0"
+    const int flags = (rx.userFrequency ? 1 : 0) + (rx.muted ? 2 : 0);
+    return head + rx.name + digit(rx.group) + digit(rx.channel % 16) + frame::hex(legacyCode(rx.frequency), 4)
+        + frame::hex(std::clamp(rx.squelchLevel, 0, 255), 2) + frame::hex(std::clamp(rx.aux, 0, 255), 2) + limits
+        + frame::hex(legacyCode(rx.bandStart), 4) + frame::hex(rx.bandSteps, 4) + digit(flags) + frame::CR;
+}
+
+class LegacyHandler : public FamilyHandler {
+public:
+    std::string addressText(const Receiver &rx) const override { return frame::hexAddress(rx.address); }
+
+    std::optional<std::string> handle(Receiver &rx, const Command &cmd, const Air &air,
+                                      std::int64_t nowMs) const override
+    {
+        if (cmd.body.empty())
+            return std::nullopt;
+        const char code = cmd.body[0];
+        const std::string args = cmd.body.substr(1);
+        const std::string head = std::string("$") + cmd.address;
+        const std::string ok = head + frame::CR;
+        if (cmd.prefix == frame::QueryPrefix) {
+            if (!args.empty())
+                return std::nullopt;
+            switch (code) {
+            case 'A':
+                return head + rx.identity + frame::hex(rx.calLowA, 2) + frame::hex(rx.calHighA, 2) + frame::CR;
+            case 'B':
+                return head + rx.firmware.substr(0, 1) + rx.firmware.substr(2, 2) + frame::CR;
+            case 'N': {
+                const auto f = statusFields(rx, air);
+                rx.polls += 1;
+                return statusReply(head, f[0], f[1], f[2], f[3]);
+            }
+            case 'M':
+                return settingsReply(rx, head);
+            case 'L':
+                return ok; // this address is in use
+            case 'O':
+                rx.busyUntilMs = nowMs + rx.qorMs;
+                rx.qorPending = true;
+                return std::nullopt;
+            default:
+                return std::nullopt;
+            }
+        }
+        switch (code) {
+        case 'A':
+            if (args == "1")
+                rx.connected = true;
+            else if (args == "0")
+                rx.connected = false;
+            else
+                return std::nullopt;
+            return ok;
+        case 'B':
+            if (args != "0" && args != "1")
+                return std::nullopt;
+            rx.muted = args == "1";
+            return ok;
+        case 'C':
+            if (args.size() != 6 || !frame::isSafeText(args))
+                return std::nullopt;
+            rx.name = args;
+            return ok;
+        case 'D': {
+            if (args.size() != 2)
+                return std::nullopt;
+            const auto g = hexOf(args.substr(0, 1));
+            auto c = hexOf(args.substr(1, 1));
+            if (!g || !c)
+                return std::nullopt;
+            const int channel = *c == 0 ? 16 : *c;
+            const int f = rx.channelCode(*g, channel);
+            if (f < 0)
+                return std::nullopt;
+            rx.group = *g;
+            rx.channel = channel;
+            rx.frequency = f;
+            rx.userFrequency = false;
+            return head + frame::hex(legacyCode(f), 4) + frame::CR;
+        }
+        case 'F': {
+            const auto v = args.size() == 2 ? hexOf(args) : std::nullopt;
+            if (!v || *v > 99)
+                return std::nullopt;
+            rx.squelchLevel = *v;
+            return ok;
+        }
+        case 'K': {
+            const auto v = args.size() == 4 ? hexOf(args) : std::nullopt;
+            if (!v || !rx.inBand(absoluteCode(*v)))
+                return std::nullopt;
+            rx.frequency = absoluteCode(*v);
+            rx.userFrequency = rx.frequency != rx.channelCode(rx.group, rx.channel);
+            return ok;
+        }
+        case 'E': {
+            const auto v = args.size() == 4 ? hexOf(args) : std::nullopt;
+            if (!v)
+                return std::nullopt;
+            const auto [a, b] = levelsAt(rx, air, absoluteCode(*v));
+            return statusReply(head, 0, a, b, 0);
+        }
+        case 'M':
+            return applySettings(rx, args) ? std::optional<std::string>(ok) : std::nullopt;
+        case 'L': {
+            const auto v = args.size() == 2 ? hexOf(args) : std::nullopt;
+            if (!v || *v < 1 || *v > 64)
+                return std::nullopt;
+            rx.address = *v; // the acknowledgement still names the old address
+            return ok;
+        }
+        case 'N':
+            return args == "S" ? std::optional<std::string>(ok) : std::nullopt;
+        case 'H': {
+            const int baud = legacyBaudOfCode(args);
+            if (baud == 0)
+                return std::nullopt;
+            rx.requestedBaud = baud;
+            return ok;
+        }
+        case 'O':
+            if (args.size() != 1 || args[0] < '0' || args[0] > '9')
+                return std::nullopt;
+            rx.displayMode = args[0] - '0';
+            return ok;
+        default:
+            return std::nullopt;
+        }
+    }
+
+private:
+    // name(6) group(1) channel(1) code(4) squelch(2) aux(2) flags(1)
+    static bool applySettings(Receiver &rx, const std::string &args)
+    {
+        if (args.size() != 17 || !frame::isSafeText(args.substr(0, 6)))
+            return false;
+        const auto g = hexOf(args.substr(6, 1));
+        const auto c = hexOf(args.substr(7, 1));
+        const auto f = hexOf(args.substr(8, 4));
+        const auto sq = hexOf(args.substr(12, 2));
+        const auto aux = hexOf(args.substr(14, 2));
+        const auto flags = hexOf(args.substr(16, 1));
+        if (!g || !c || !f || !sq || !aux || !flags || *flags > 3 || *sq > 99)
+            return false;
+        const int channel = *c == 0 ? 16 : *c;
+        if (rx.channelCode(*g, channel) < 0 || !rx.inBand(absoluteCode(*f)))
+            return false;
+        rx.name = args.substr(0, 6);
+        rx.group = *g;
+        rx.channel = channel;
+        rx.userFrequency = (*flags & 1) != 0;
+        rx.frequency = rx.userFrequency ? absoluteCode(*f) : rx.channelCode(*g, channel);
+        rx.squelchLevel = *sq;
+        rx.aux = *aux;
+        rx.muted = (*flags & 2) != 0;
+        return true;
+    }
+};
+
+} // namespace
+
+const FamilyHandler &legacyHandler()
+{
+    static const LegacyHandler h;
+    return h;
+}
+
+int legacyCode(int absolute)
+{
+    return std::clamp(absolute - LegacyBase, 0, 0xFFFF);
+}
+
+int absoluteCode(int legacy)
+{
+    return legacy + LegacyBase;
+}
+
+int legacyBaudOfCode(const std::string &code)
+{
+    if (code == "01")
+        return 115200;
+    if (code == "03")
+        return 57600;
+    if (code == "05")
+        return 38400;
+    if (code == "17")
+        return 9600;
+    return 0;
+}
+
+bool applyLegacyKey(const std::string &key, const std::string &value, Receiver &rx,
+                    const std::function<void(const std::string &)> &fail)
+{
+    if (key == "identity") {
+        if (value.size() > 6 || !frame::isSafeText(value))
+            fail("identity: at most six printable characters without # % $");
+        rx.identity = value + std::string(6 - std::min<size_t>(value.size(), 6), ' ');
+        return true;
+    }
+    if (key == "aux") {
+        char *end = nullptr;
+        const long v = std::strtol(value.c_str(), &end, 0);
+        if (value.empty() || *end != '\0' || v < 0 || v > 255)
+            fail("aux: expected a number 0..255");
+        rx.aux = static_cast<int>(v);
+        return true;
+    }
+    return false;
+}
+
+void makeLegacyDefaults(Receiver &rx)
+{
+    // The squelch of a legacy receiver is one setting on a 0..99 scale.
+    rx.squelchMax = 99;
+    rx.squelchLevel = 20;
+    rx.identity = "QOR-K9";
+}
+
+std::string checkLegacyReceiver(const Receiver &rx)
+{
+    if (rx.identity.size() != 6 || !frame::isSafeText(rx.identity))
+        return "identity must be six printable characters without # % $";
+    if (rx.bandStart < LegacyBase || rx.bandStart - LegacyBase + rx.bandSteps > 0xFFFF)
+        return "band must lie at or above 65.750 MHz";
+    if (rx.squelchLevel > 99)
+        return "squelch of a legacy receiver must be 0..99";
+    if (rx.aux < 0 || rx.aux > 255)
+        return "aux must be 0..255";
+    return {};
+}
+
+} // namespace sim

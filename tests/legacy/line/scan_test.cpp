@@ -1,0 +1,236 @@
+// The scan, the re-activation and the poll on a simulated legacy line.
+#include "legacy/line/module1.h"
+#include "legacy/line/polling.h"
+#include "legacy/line/scan.h"
+#include "sim/bank.h"
+#include "sim/simulator.h"
+#include "tests/legacy/scripteddevice.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace kvt;
+
+namespace {
+
+sim::Bank legacyBank(std::initializer_list<int> addresses)
+{
+    sim::Bank bank;
+    for (int a : addresses)
+        bank.add(sim::makeReceiver(sim::Family::Legacy, a, "2.10", "RX" + std::to_string(a)));
+    return bank;
+}
+
+struct SimLegacyLine {
+    QTemporaryDir dir;
+    sim::Simulator sim;
+    explicit SimLegacyLine(sim::Bank bank, const std::string &com = "COM3") : sim(std::move(bank))
+    {
+        qputenv("KESTA_COM_DIR", dir.path().toLocal8Bit());
+        if (!sim.start(dir.path().toStdString(), com))
+            throw std::runtime_error(sim.error());
+        ResetModule1();
+        Module1 &m = module1();
+        m.PanelCount = MaxPanels;
+        m.ReceiverTable.assign(MaxPanels, ReceiverRecord {});
+        m.CommPort = com.back() - '0';
+        m.PortAvailable[static_cast<size_t>(m.CommPort)] = true;
+    }
+    std::vector<std::string> sent() const
+    {
+        std::vector<std::string> out;
+        for (const auto &e : sim.log())
+            if (e.direction == sim::LogEntry::Direction::In)
+                out.push_back(e.bytes);
+        return out;
+    }
+};
+
+ScanHooks skipAfter(int lastAddress, std::vector<int> *progress = nullptr)
+{
+    ScanHooks h;
+    auto last = std::make_shared<int>(0);
+    h.progress = [last, progress](int a) {
+        *last = a;
+        if (progress)
+            progress->push_back(a);
+    };
+    h.skipRequested = [last, lastAddress] { return *last >= lastAddress; };
+    return h;
+}
+
+} // namespace
+
+TEST(Scan, AnsweredAddressesTakeOneTrySilentOnesAllTries)
+{
+    SimLegacyLine line(legacyBank({1, 3}));
+    module1().Retry = 1;
+    int saved = 0;
+    ScanHooks hooks = skipAfter(4);
+    hooks.saveCommPort = [&](int p) { saved = p; };
+    ASSERT_TRUE(AutoDetectReceivers(hooks));
+    EXPECT_EQ(line.sent(), std::vector<std::string>({"#00A1\r", "#00A1\r", "#00A1\r", "%01M\r", "%02M\r", "%02M\r",
+                                                     "%03M\r", "%04M\r", "%04M\r"}));
+    EXPECT_EQ(module1().ReceiverCount, 2);
+    EXPECT_EQ(module1().RunMode, RunMainPoll);
+    EXPECT_EQ(saved, 3);
+}
+
+TEST(Scan, ReceiversFillTheTableInAddressOrder)
+{
+    sim::Bank bank = legacyBank({3, 10, 40});
+    bank.find(10)->channel = 16;
+    bank.find(10)->frequency = bank.find(10)->channelCode(1, 16);
+    bank.find(10)->txFrequency = bank.find(10)->frequency;
+    bank.find(40)->muted = true;
+    SimLegacyLine line(std::move(bank));
+    module1().Retry = 0;
+    std::vector<int> progress;
+    ScanHooks hooks = skipAfter(65, &progress);
+    module1().ReceiverTable[5].Online = true; // left over from an earlier scan
+    ASSERT_TRUE(AutoDetectReceivers(hooks));
+    const Module1 &m = module1();
+    ASSERT_EQ(m.ReceiverCount, 3);
+    EXPECT_EQ(m.ReceiverTable[0].Address, 3);
+    EXPECT_EQ(m.ReceiverTable[1].Address, 10);
+    EXPECT_EQ(m.ReceiverTable[2].Address, 40);
+    EXPECT_EQ(m.ReceiverTable[0].Name, "RX3   ");
+    EXPECT_EQ(m.ReceiverTable[1].Channel, 16);
+    EXPECT_TRUE(m.ReceiverTable[2].Muted);
+    EXPECT_EQ(m.ReceiverTable[2].Squelch, 20);
+    for (int i = 3; i < MaxPanels; ++i)
+        EXPECT_FALSE(m.ReceiverTable[static_cast<size_t>(i)].Online) << i;
+    EXPECT_EQ(progress.size(), 64u);
+    EXPECT_EQ(ScanProgressText(1), " 1%");
+    EXPECT_EQ(ScanProgressText(32), " 50%");
+    EXPECT_EQ(ScanProgressText(64), " 100%");
+    EXPECT_EQ(ScanPortText(2), "Checking Connected Receivers --> COM2");
+}
+
+TEST(Scan, NothingOnTheStoredPortScansTheOtherPresentPorts)
+{
+    // A scripted line: only COM7 has a receiver (at address 2).
+    auto *dev = new ScriptedDevice;
+    std::vector<std::string> opened;
+    struct PortDevice : ScriptedDevice {
+        std::vector<std::string> *log;
+        std::string port;
+        bool open(const std::string &name) override
+        {
+            log->push_back(name);
+            port = name;
+            return opened = true;
+        }
+    };
+    delete dev;
+    auto *pd = new PortDevice;
+    pd->log = &opened;
+    pd->answer = [pd](const std::string &cmd) -> std::string {
+        if (pd->port == "COM7" && cmd == "%02M\r")
+            return "$02" "LEAD 1" "24" "695F" "14" "00" "8CCCCCCCC000" "695A" "04B0" "0" "\r";
+        return {};
+    };
+    ResetModule1(std::unique_ptr<platform::SerialDevice>(pd));
+    Module1 &m = module1();
+    m.PanelCount = MaxPanels;
+    m.ReceiverTable.assign(MaxPanels, ReceiverRecord {});
+    m.Retry = 0;
+    m.CommPort = 1;
+    for (int n : {1, 3, 7})
+        m.PortAvailable[static_cast<size_t>(n)] = true;
+    int saved = 0;
+    ScanHooks hooks = skipAfter(3);
+    hooks.saveCommPort = [&](int p) { saved = p; };
+    EXPECT_TRUE(AutoDetectReceivers(hooks));
+    EXPECT_EQ(opened, std::vector<std::string>({"COM1", "COM3", "COM7"}));
+    EXPECT_EQ(m.CommPort, 7);
+    EXPECT_EQ(saved, 7);
+    EXPECT_EQ(m.ReceiverCount, 1);
+
+    // Nothing anywhere: the last port tried stays open, RunMode 0.
+    pd->answer = [](const std::string &) { return std::string(); };
+    opened.clear();
+    m.MSComm1->close();
+    m.CommPort = 1;
+    EXPECT_FALSE(AutoDetectReceivers(hooks));
+    EXPECT_EQ(opened, std::vector<std::string>({"COM1", "COM3", "COM7"}));
+    EXPECT_TRUE(m.MSComm1->isOpen());
+    EXPECT_EQ(m.RunMode, RunIdle);
+}
+
+TEST(Poll, SilentReceiverGoesOfflineAndComesBackByReactivation)
+{
+    SimLegacyLine line(legacyBank({1, 3}));
+    module1().Retry = 1;
+    ScanHooks hooks = skipAfter(3);
+    ASSERT_TRUE(AutoDetectReceivers(hooks));
+    const int fault = line.sim.addFault(sim::Fault::silent(1));
+    std::vector<int> offline;
+    int events = 0;
+    PollHooks poll;
+    poll.wentOffline = [&](int i) { offline.push_back(i); };
+    poll.processEvents = [&] { ++events; };
+    line.sim.clearLog();
+    auto replies = PollAllReceivers(poll);
+    EXPECT_EQ(offline, std::vector<int>({0}));
+    EXPECT_EQ(events, 2);
+    EXPECT_TRUE(replies[0].empty());
+    EXPECT_EQ(replies[1].size(), 12u);
+    EXPECT_EQ(line.sent(), std::vector<std::string>({"%01N\r", "%01N\r", "%03N\r"}));
+
+    // Offline receivers are not polled again.
+    line.sim.clearLog();
+    PollAllReceivers(poll);
+    EXPECT_EQ(line.sent(), std::vector<std::string>({"%03N\r"}));
+
+    // Re-activation: three connects, the settings query, identity, version.
+    line.sim.removeFault(fault);
+    line.sim.clearLog();
+    EXPECT_TRUE(ReactivateReceiver(0));
+    EXPECT_EQ(line.sent(), std::vector<std::string>({"#01A1\r", "#01A1\r", "#01A1\r", "%01M\r", "%01A\r", "%01B\r"}));
+    EXPECT_TRUE(module1().ReceiverTable[0].Online);
+    EXPECT_EQ(module1().ReceiverTable[0].Identity, "QOR-K9");
+    EXPECT_EQ(module1().ReceiverTable[0].Version, "2.10");
+}
+
+TEST(Poll, GarbledStatusRepliesAreNoAnswer)
+{
+    SimLegacyLine line(legacyBank({1}));
+    module1().Retry = 1;
+    ScanHooks hooks = skipAfter(1);
+    ASSERT_TRUE(AutoDetectReceivers(hooks));
+    PollHooks poll;
+    const struct {
+        const char *what;
+        sim::Fault fault;
+    } cases[] = {
+        {"cut", sim::Fault::truncated(1, "N")},
+        {"non-hex", sim::Fault::nonHex(1, "N", -1, 6)},
+        {"stray bytes first", sim::Fault::junkBefore(1, "\x7F?", "N")},
+    };
+    for (const auto &c : cases) {
+        module1().ReceiverTable[0].Online = true;
+        const int id = line.sim.addFault(c.fault);
+        auto replies = PollAllReceivers(poll);
+        EXPECT_TRUE(replies[0].empty()) << c.what;
+        EXPECT_FALSE(module1().ReceiverTable[0].Online) << c.what;
+        line.sim.removeFault(id);
+    }
+    // A wrong address ends the exchange at the first try.
+    module1().ReceiverTable[0].Online = true;
+    line.sim.addFault(sim::Fault::wrongAddressed(1, 2, "N"));
+    line.sim.clearLog();
+    PollAllReceivers(poll);
+    EXPECT_EQ(line.sent(), std::vector<std::string>({"%01N\r"}));
+    EXPECT_FALSE(module1().ReceiverTable[0].Online);
+}
+
+TEST(Poll, NoReceiversSendNothing)
+{
+    SimLegacyLine line(legacyBank({1}));
+    module1().MSComm1->open();
+    PollHooks poll;
+    EXPECT_TRUE(PollAllReceivers(poll).empty());
+    EXPECT_TRUE(line.sent().empty());
+}

@@ -1,0 +1,137 @@
+// The simulator's legacy receivers, driven through the engine.
+#include "bank.h"
+#include "engine.h"
+#include "legacyreceiver.h"
+
+#include "common/framing.h"
+
+#include <gtest/gtest.h>
+
+using namespace sim;
+
+namespace {
+Engine legacyEngine()
+{
+    Bank bank;
+    Receiver rx = makeReceiver(Family::Legacy, 26, "1.05", "CHOIR");
+    rx.aux = 0x12;
+    bank.add(rx);
+    return Engine(std::move(bank));
+}
+} // namespace
+
+TEST(LegacyReceiver, AnswersOnItsHexAddressOnly)
+{
+    Engine e = legacyEngine();
+    EXPECT_EQ(e.handle("%1AB\r", 0).bytes, "$1A105\r");
+    EXPECT_TRUE(e.handle("%26B\r", 0).bytes.empty());
+    EXPECT_EQ(e.handle("%1AA\r", 0).bytes.size(), 14u);
+    EXPECT_EQ(e.handle("%1AA\r", 0).bytes.substr(3, 6), "QOR-K9");
+    EXPECT_EQ(e.handle("%1AN\r", 0).bytes.size(), 12u);
+}
+
+TEST(LegacyReceiver, SettingsReplyHasFortyOneCharactersInTheirPlaces)
+{
+    Engine e = legacyEngine();
+    Receiver *rx = e.receiver(26, 0);
+    rx->channel = 16;
+    rx->frequency = rx->channelCode(1, 16);
+    rx->muted = true;
+    const std::string r = e.handle("%1AM\r", 0).bytes;
+    ASSERT_EQ(r.size(), 41u);
+    EXPECT_EQ(r.substr(0, 3), "$1A");
+    EXPECT_EQ(r.substr(3, 6), "CHOIR ");
+    EXPECT_EQ(r.substr(9, 2), "10") << "group 1, channel 16 written 0";
+    EXPECT_EQ(r.substr(11, 4), frame::hex(legacyCode(rx->frequency), 4));
+    EXPECT_EQ(r.substr(15, 2), "14") << "squelch 20";
+    EXPECT_EQ(r.substr(17, 2), "12");
+    EXPECT_EQ(r.substr(19, 1), "C") << "twelve groups";
+    EXPECT_EQ(r.substr(31, 4), frame::hex(legacyCode(rx->bandStart), 4));
+    EXPECT_EQ(r.substr(35, 4), frame::hex(rx->bandSteps, 4));
+    EXPECT_EQ(r.substr(39, 2), "2\r") << "muted";
+}
+
+TEST(LegacyReceiver, CommandsChangeItsState)
+{
+    Engine e = legacyEngine();
+    const struct {
+        const char *line, *reply;
+    } cases[] = {
+        {"#1AA1\r", "$1A\r"}, {"#1AB1\r", "$1A\r"}, {"#1AF63\r", "$1A\r"}, {"#1AF64\r", ""},
+        {"#1ACVOCAL2\r", "$1A\r"}, {"#1ANS\r", "$1A\r"}, {"%1AL\r", "$1A\r"}, {"#1AZ\r", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(e.handle(c.line, 0).bytes, c.reply) << c.line;
+    const Receiver *rx = e.receiver(26, 0);
+    EXPECT_TRUE(rx->connected);
+    EXPECT_TRUE(rx->muted);
+    EXPECT_EQ(rx->squelchLevel, 99);
+    EXPECT_EQ(rx->name, "VOCAL2");
+
+    const std::string gc = e.handle("#1AD20\r", 0).bytes;
+    EXPECT_EQ(gc, "$1A" + frame::hex(legacyCode(rx->channelCode(2, 16)), 4) + "\r");
+    EXPECT_EQ(rx->channel, 16);
+
+    EXPECT_EQ(e.handle("#1AL05\r", 0).bytes, "$1A\r");
+    EXPECT_TRUE(e.handle("%1AB\r", 0).bytes.empty());
+    EXPECT_EQ(e.handle("%05B\r", 0).bytes, "$05105\r");
+}
+
+TEST(LegacyReceiver, BroadcastsReachEveryReceiverAndAnswerNothing)
+{
+    Bank bank;
+    bank.add(makeReceiver(Family::Legacy, 1, "2.10"));
+    bank.add(makeReceiver(Family::Legacy, 2, "2.10"));
+    Engine e(std::move(bank));
+    EXPECT_TRUE(e.handle("#00A1\r", 0).bytes.empty());
+    EXPECT_TRUE(e.receiver(1, 0)->connected && e.receiver(2, 0)->connected);
+    e.handle("#00O5\r", 0);
+    EXPECT_EQ(e.receiver(2, 0)->displayMode, 5);
+    const Response r = e.handle("#00H17\r", 0);
+    EXPECT_EQ(r.baudRate, 9600);
+    EXPECT_TRUE(r.bytes.empty());
+    EXPECT_EQ(e.handle("#00H99\r", 0).baudRate, 0);
+}
+
+TEST(LegacyReceiver, QorKeepsItSilentAndScanStepReportsTheLevelsThere)
+{
+    Engine e = legacyEngine();
+    Receiver *rx = e.receiver(26, 0);
+    rx->qorMs = 1000;
+    rx->rfA = {0x80, 0};
+    rx->rfB = {0x70, 0};
+    const std::string here = frame::hex(legacyCode(rx->txFrequency), 4);
+    EXPECT_EQ(e.handle("#1AE" + here + "\r", 0).bytes, "$1A" "00" "80" "70" "00" "\r");
+    EXPECT_EQ(e.handle("#1AE0000\r", 0).bytes, "$1A" "00" "04" "04" "00" "\r");
+    EXPECT_TRUE(e.handle("%1AO\r", 0).bytes.empty());
+    EXPECT_TRUE(e.handle("#1AA1\r", 500).bytes.empty());
+    EXPECT_EQ(e.handle("#1AA1\r", 1001).bytes, "$1A\r");
+}
+
+TEST(LegacyReceiver, FaultsSpeakTheHexAddress)
+{
+    Engine e = legacyEngine();
+    e.addFault(Fault::wrongAddressed(26, 27, "N", 1));
+    EXPECT_EQ(e.handle("%1AN\r", 0).bytes.substr(0, 3), "$1B");
+    e.addFault(Fault::silent(26, "M", 1));
+    EXPECT_TRUE(e.handle("%1AM\r", 0).bytes.empty());
+    EXPECT_EQ(e.handle("%1AM\r", 0).bytes.size(), 41u);
+}
+
+TEST(LegacyReceiver, BankFileNamesTheFamily)
+{
+    const Bank b = Bank::fromText("[receiver 26]\nfamily = legacy\nfirmware = 1.05\nidentity = K9X\naux = 0x20\n");
+    ASSERT_EQ(b.receivers.size(), 1u);
+    EXPECT_EQ(b.receivers[0].family, Family::Legacy);
+    EXPECT_EQ(b.receivers[0].identity, "K9X   ");
+    EXPECT_EQ(b.receivers[0].aux, 0x20);
+    EXPECT_THROW(Bank::fromText("[receiver 2]\nfamily = legacy\nfirmware = 1.05\naux = 300\n"), BankError);
+}
+
+TEST(LegacyReceiver, DemoBankLoads)
+{
+    const Bank b = Bank::fromFile(std::string(KESTA_SOURCE_DIR) + "/resources/legacy.bank");
+    EXPECT_EQ(b.receivers.size(), 4u);
+    for (const auto &rx : b.receivers)
+        EXPECT_EQ(rx.family, Family::Legacy);
+}
