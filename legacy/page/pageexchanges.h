@@ -1,4 +1,5 @@
 #pragma once
+#include "legacy/line/receiverrecord.h"
 #include "legacy/page/meters.h"
 #include "legacy/page/pageloops.h"
 
@@ -13,24 +14,7 @@ namespace kvtpage {
 
 // The receiver record as the page reads and changes it: the page sets itself
 // up from it and writes back what the receiver confirmed.
-struct PageRecord {
-    int Address = 0;
-    std::string Name;
-    int Group = 0;
-    int Channel = 0;
-    std::string FreqCode;
-    std::string UserFreqCode;
-    int Squelch = 0;
-    int AuxSetting = 0;
-    std::string GroupChannelLimits;
-    std::string BandStartCode;
-    int BandSteps = 0;
-    bool Muted = false;
-    bool Online = false;
-    bool UserFreqMode = false;
-    std::string Version;
-    std::string Identity;
-};
+using PageRecord = kvt::ReceiverRecord;
 
 // Commands of the page (each ends with CR).
 std::string GroupChannelCommand(const std::string &addrHex, int group, int channel);
