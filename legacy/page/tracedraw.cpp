@@ -1,5 +1,7 @@
 #include "legacy/page/tracedraw.h"
 
+#include "legacy/page/pagenumbers.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -49,31 +51,63 @@ void verticalSpan(PixelBuffer &b, int x, int lo, int hi, std::uint32_t colour)
 }
 } // namespace
 
-void DrawTrace(PixelBuffer &b, const std::vector<ChartPoint> &points, std::uint32_t colour)
+namespace {
+// The trace through n points, point(i) giving each; see DrawTrace.
+template <class PointOf>
+void drawTrace(PixelBuffer &b, size_t n, PointOf point, std::uint32_t colour)
 {
-    const size_t n = points.size();
     size_t i = 0;
     while (i < n) {
+        const ChartPoint first = point(i);
+        ChartPoint last = first, next {};
         size_t j = i;
-        int lo = points[i].y, hi = points[i].y;
-        while (j + 1 < n && points[j + 1].x == points[i].x) {
+        int lo = first.y, hi = first.y;
+        bool more = false;
+        while (j + 1 < n) {
+            next = point(j + 1);
+            more = true;
+            if (next.x != first.x)
+                break;
             ++j;
-            lo = std::min(lo, points[j].y);
-            hi = std::max(hi, points[j].y);
+            last = next;
+            more = false;
+            lo = std::min(lo, last.y);
+            hi = std::max(hi, last.y);
         }
-        if (j + 1 < n) {
+        if (more) {
             // The column's segments and the start of the line out of it
             // cover every pixel between the column's lowest and highest point.
             if (j > i)
-                verticalSpan(b, points[i].x, lo, hi, colour);
-            DrawLine(b, points[j].x, points[j].y, points[j + 1].x, points[j + 1].y, colour);
+                verticalSpan(b, first.x, lo, hi, colour);
+            DrawLine(b, last.x, last.y, next.x, next.y, colour);
         } else {
             // The last column: its last point is an end point and stays out.
-            for (size_t k = i + 1; k <= j; ++k)
-                DrawLine(b, points[k - 1].x, points[k - 1].y, points[k].x, points[k].y, colour);
+            ChartPoint from = first;
+            for (size_t k = i + 1; k <= j; ++k) {
+                const ChartPoint to = point(k);
+                DrawLine(b, from.x, from.y, to.x, to.y, colour);
+                from = to;
+            }
         }
         i = j + 1;
     }
+}
+} // namespace
+
+void DrawTrace(PixelBuffer &b, const std::vector<ChartPoint> &points, std::uint32_t colour)
+{
+    drawTrace(b, points.size(), [&points](size_t i) { return points[i]; }, colour);
+}
+
+void DrawTrace(PixelBuffer &b, const SpectrumSweep &sweep, int chartBottom, int chartHeight, std::uint32_t colour)
+{
+    const double xPerPoint = sweep.XPerPoint();
+    drawTrace(
+        b, sweep.Trace.size(),
+        [&](size_t i) {
+            return ChartPoint {PointX(static_cast<long>(i), xPerPoint), ChartY(sweep.Trace[i], chartBottom, chartHeight)};
+        },
+        colour);
 }
 
 } // namespace kvtpage

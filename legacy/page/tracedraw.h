@@ -30,5 +30,7 @@ void DrawPolylineBySegments(PixelBuffer &b, const std::vector<ChartPoint> &point
 // The same picture as DrawPolylineBySegments, with the points of one pixel
 // column drawn as one vertical span.
 void DrawTrace(PixelBuffer &b, const std::vector<ChartPoint> &points, std::uint32_t colour);
+// The sweep's trace as its Polyline would give it, without building the list.
+void DrawTrace(PixelBuffer &b, const SpectrumSweep &sweep, int chartBottom, int chartHeight, std::uint32_t colour);
 
 } // namespace kvtpage

@@ -70,6 +70,9 @@ TEST(Trace, MergedColumnsGiveTheSamePicture)
             DrawPolylineBySegments(bySegment.buffer, polyline, 0xFF00FF00u);
             DrawTrace(merged.buffer, polyline, 0xFF00FF00u);
             ASSERT_EQ(bySegment.pixels, merged.pixels) << c.points << " points on " << c.width << " pixels";
+            Canvas fromSweep(c.width, c.height);
+            DrawTrace(fromSweep.buffer, s, c.height - 1, c.height - 7, 0xFF00FF00u);
+            ASSERT_EQ(bySegment.pixels, fromSweep.pixels) << c.points << " points on " << c.width << " pixels";
         }
     }
 }
