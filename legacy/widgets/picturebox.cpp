@@ -1,0 +1,82 @@
+#include "picturebox.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace kvt {
+
+PictureBox::PictureBox(QWidget *parent) : QWidget(parent) {}
+
+void PictureBox::ensureImage()
+{
+    // A hidden widget gets its resize event only when shown: the buffer
+    // follows the size here as well, so drawing never waits for a show.
+    if (m_image.size() != size() && width() > 0 && height() > 0) {
+        m_image = QImage(size(), QImage::Format_RGB32);
+        m_image.fill(m_back);
+    }
+}
+
+void PictureBox::setBackColor(const QColor &c)
+{
+    m_back = c;
+    ensureImage();
+    if (!m_image.isNull())
+        m_image.fill(m_back);
+    update();
+}
+
+void PictureBox::fillBox(int x1, int y1, int x2, int y2, const QColor &c)
+{
+    ensureImage();
+    if (m_image.isNull())
+        return;
+    QPainter p(&m_image);
+    p.fillRect(QRect(QPoint(std::min(x1, x2), std::min(y1, y2)), QPoint(std::max(x1, x2) - 1, std::max(y1, y2) - 1)),
+               c);
+    update();
+}
+
+QColor PictureBox::colorAt(int x, int y) const
+{
+    if (!m_image.valid(x, y))
+        return m_back;
+    return m_image.pixelColor(x, y);
+}
+
+void PictureBox::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    if (!m_image.isNull())
+        p.drawImage(0, 0, m_image);
+}
+
+void PictureBox::resizeEvent(QResizeEvent *)
+{
+    ensureImage();
+}
+
+ImageBox::ImageBox(QWidget *parent) : QWidget(parent) {}
+
+void ImageBox::setPicture(const QPixmap &p, const QString &name)
+{
+    m_picture = p;
+    m_name = p.isNull() ? QString() : name;
+    update();
+}
+
+void ImageBox::paintEvent(QPaintEvent *)
+{
+    if (m_picture.isNull())
+        return;
+    QPainter p(this);
+    p.drawPixmap(0, 0, m_picture);
+}
+
+void ImageBox::mousePressEvent(QMouseEvent *e)
+{
+    if (e->button() == Qt::LeftButton)
+        emit clicked();
+}
+
+} // namespace kvt

@@ -1,0 +1,54 @@
+#pragma once
+#include <QColor>
+#include <QImage>
+#include <QWidget>
+
+// A picture box: a background colour and filled rectangles drawn in its own
+// coordinates on a back buffer, so the drawing survives being covered.
+// Setting the background clears what was drawn.
+namespace kvt {
+
+class PictureBox : public QWidget {
+    Q_OBJECT
+public:
+    explicit PictureBox(QWidget *parent = nullptr);
+    void setBackColor(const QColor &c);
+    QColor backColor() const { return m_back; }
+    // Fills the rectangle between two corners (either order), clipped.
+    void fillBox(int x1, int y1, int x2, int y2, const QColor &c);
+    const QImage &image() const { return m_image; }
+    // The colour drawn at a point (the background where nothing was drawn).
+    QColor colorAt(int x, int y) const;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void resizeEvent(QResizeEvent *) override;
+
+private:
+    void ensureImage();
+    QColor m_back {Qt::white};
+    QImage m_image;
+};
+
+// An image control: shows a picture or nothing, and reports clicks.
+class ImageBox : public QWidget {
+    Q_OBJECT
+public:
+    explicit ImageBox(QWidget *parent = nullptr);
+    void setPicture(const QPixmap &p, const QString &name = {});
+    void clearPicture() { setPicture({}, {}); }
+    QString pictureName() const { return m_name; }
+
+signals:
+    void clicked();
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void mousePressEvent(QMouseEvent *) override;
+
+private:
+    QPixmap m_picture;
+    QString m_name;
+};
+
+} // namespace kvt

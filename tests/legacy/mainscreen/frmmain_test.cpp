@@ -1,0 +1,318 @@
+// The main screen against a simulated legacy line: start-up, polling,
+// panels and views, the end of the program.
+#include "legacy/line/module1.h"
+#include "legacy/line/preferences.h"
+#include "legacy/mainscreen/frmmain.h"
+#include "legacy/mainscreen/frmsplash.h"
+#include "legacy/mainscreen/runloop.h"
+#include "legacy/widgets/twips.h"
+#include "platform/instancelock.h"
+#include "sim/bank.h"
+#include "sim/simulator.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace kvt;
+
+namespace {
+
+QTemporaryDir *g_home = nullptr;
+
+struct Screen {
+    QTemporaryDir dir;
+    sim::Simulator sim;
+    std::unique_ptr<frmMain> form;
+
+    explicit Screen(std::initializer_list<int> addresses, int retry = 0, bool qor = false)
+        : sim(bank(addresses))
+    {
+        qputenv("KESTA_COM_DIR", dir.path().toLocal8Bit());
+        if (!sim.start(dir.path().toStdString(), "COM2"))
+            throw std::runtime_error(sim.error());
+        preferences().write("MSComm", "Retry", std::to_string(retry));
+        preferences().write("MSComm", "CommPort", "2");
+        preferences().write("Function", "MainQOR", qor ? "1" : "0");
+        ResetModule1();
+        ReadPreferences();
+        ProbePorts();
+        form = std::make_unique<frmMain>();
+        form->ConfirmQuit = [] { return true; };
+        form->Form_Load();
+    }
+    static sim::Bank bank(std::initializer_list<int> addresses)
+    {
+        sim::Bank b;
+        for (int a : addresses)
+            b.add(sim::makeReceiver(sim::Family::Legacy, a, "2.10", "RX" + std::to_string(a)));
+        return b;
+    }
+    std::vector<std::string> sent() const
+    {
+        std::vector<std::string> out;
+        for (const auto &e : sim.log())
+            if (e.direction == sim::LogEntry::Direction::In)
+                out.push_back(e.bytes);
+        return out;
+    }
+    std::vector<sim::LogEntry> sentEntries() const
+    {
+        std::vector<sim::LogEntry> out;
+        for (const auto &e : sim.log())
+            if (e.direction == sim::LogEntry::Direction::In)
+                out.push_back(e);
+        return out;
+    }
+};
+
+std::string hex2(int a)
+{
+    const char *d = "0123456789ABCDEF";
+    return {d[a / 16], d[a % 16]};
+}
+
+} // namespace
+
+TEST(StartUp, WireTraceFromConnectToPolling)
+{
+    Screen s({1, 3}, 1);
+    RunSteps();
+    std::vector<std::string> want(3, "#00A1\r");
+    for (int a = 1; a <= 64; ++a) {
+        const std::string q = "%" + hex2(a) + "M\r";
+        want.push_back(q);
+        if (a != 1 && a != 3)
+            want.push_back(q); // Retry 1: a silent address is asked twice
+    }
+    for (const char *x : {"%01A\r", "%01B\r", "%03A\r", "%03B\r", "%01N\r", "%03N\r"})
+        want.push_back(x);
+    EXPECT_EQ(s.sent(), want);
+    const Module1 &m = module1();
+    EXPECT_EQ(m.RunMode, RunMainPoll);
+    EXPECT_EQ(m.ReceiverTable[1].Version, "2.10");
+    EXPECT_EQ(m.ReceiverTable[1].Identity, "QOR-K9");
+    EXPECT_EQ(s.form->panel(0).lbRname->text(), "01 RX1   ");
+    EXPECT_EQ(s.form->panel(1).lbRname->text(), "03 RX3   ");
+    EXPECT_EQ(s.form->panel(0).PILOT_SIGN->pictureName(), "GreenBall");
+    EXPECT_FALSE(s.form->panel(2).RcvPanel->isEnabled());
+    EXPECT_EQ(s.form->panel(5).Label1->text(), "Pilot");
+    EXPECT_EQ(preferences().read("MSComm", "CommPort"), "2");
+    EXPECT_EQ(preferences().read("Function", "TVtype"), "4");
+}
+
+TEST(StartUp, QorModeRelabelsEveryPanel)
+{
+    Screen s({}, 0, true);
+    for (int i = 0; i < 64; ++i)
+        EXPECT_EQ(s.form->panel(i).Label1->text(), "QOR") << i;
+    EXPECT_EQ(module1().RunMode, RunMainPoll) << "set after the start-up scan whatever it found";
+    s.sim.clearLog();
+    RunSteps();
+    EXPECT_TRUE(s.sent().empty());
+}
+
+TEST(Polling, SilentReceiverGoesOfflineBlinksAndComesBackOnAClick)
+{
+    Screen s({1, 3});
+    const int fault = s.sim.addFault(sim::Fault::silent(1));
+    RunSteps();
+    RcvPanel &p = s.form->panel(0);
+    const QColor face = QApplication::palette().color(QPalette::Button);
+    // Red on white; the blink timer may already have run during the pass.
+    EXPECT_TRUE(LabelForeColor(p.lbRname) == QColor(Qt::red) || LabelForeColor(p.lbRname) == face);
+    EXPECT_EQ(LabelBackColor(p.lbRname), QColor(Qt::white));
+    EXPECT_FALSE(p.Mute->isEnabled());
+    EXPECT_FALSE(p.More->isEnabled());
+    EXPECT_EQ(s.form->panel(1).RF_SIGN->pictureName(), "GreenBall");
+
+    // The blink swaps red and button face every tick, offline names only.
+    std::vector<QColor> seen;
+    for (int k = 0; k < 4; ++k) {
+        s.form->Timer1_Timer();
+        seen.push_back(LabelForeColor(p.lbRname));
+        EXPECT_EQ(LabelForeColor(s.form->panel(1).lbRname), QColor(Qt::white));
+    }
+    EXPECT_NE(seen[0], seen[1]);
+    EXPECT_EQ(seen[0], seen[2]);
+    EXPECT_TRUE(seen[0] == face || seen[1] == face);
+
+    s.sim.removeFault(fault);
+    s.sim.clearLog();
+    s.form->lbRname_Click(0);
+    EXPECT_TRUE(module1().ReceiverTable[0].Online);
+    EXPECT_EQ(LabelForeColor(p.lbRname), QColor(Qt::white));
+    EXPECT_TRUE(p.More->isEnabled());
+    EXPECT_EQ(s.sent(), std::vector<std::string>({"#01A1\r", "#01A1\r", "#01A1\r", "%01M\r", "%01A\r", "%01B\r"}));
+}
+
+TEST(Polling, BarsAndLampsFollowTheStatusReply)
+{
+    Screen s({1});
+    s.sim.updateReceiver(1, [](sim::Receiver &rx) {
+        rx.rfA = {0xFF, 0};  // level 99: full blue bar
+        rx.rfB = {0x30, 0};  // level 7: red
+        rx.deviation = {215, 0};
+        rx.battery = {20, 0};
+    });
+    for (int k = 0; k < 21; ++k)
+        RunSteps();
+    RcvPanel &p = s.form->panel(0);
+    const int h = p.PB_RFA->height();
+    EXPECT_EQ(p.PB_RFA->colorAt(1, 0), QColor(Qt::blue));
+    EXPECT_EQ(p.PB_RFB->colorAt(1, h - 1), QColor(Qt::red));
+    EXPECT_EQ(p.PB_RFB->colorAt(1, 0), QColor(Qt::white));
+    EXPECT_EQ(p.PB_AF->colorAt(1, 0), QColor(Qt::red));
+    EXPECT_EQ(p.PB_AF->colorAt(1, h - 1), QColor(0, 192, 0));
+    EXPECT_EQ(p.RF_SIGN->pictureName(), "GreenBall");
+    EXPECT_EQ(p.BatV->text(), "100%");
+    EXPECT_EQ(p.BAT_SIGN->pictureName(), "GreenBall");
+}
+
+TEST(Polling, MuteFlipsFlagPictureAndLine)
+{
+    Screen s({1});
+    s.sim.clearLog();
+    s.form->Mute_Click(0);
+    EXPECT_TRUE(module1().ReceiverTable[0].Muted);
+    EXPECT_TRUE(s.sim.receiver(1)->muted);
+    s.form->Mute_Click(0);
+    EXPECT_EQ(s.sent(), std::vector<std::string>({"#01B1\r", "#01B0\r"}));
+}
+
+TEST(Polling, ScanAndExitAreRefusedWhileAPollPassProcessesEvents)
+{
+    Screen s({1, 3});
+    s.sim.clearLog();
+    bool cancel = false;
+    QTimer::singleShot(0, [&] {
+        s.form->mnuAuto_Click();
+        s.form->mnuReconnect_Click();
+        s.form->Form_Unload(cancel);
+    });
+    RunSteps();
+    EXPECT_EQ(s.sent(), std::vector<std::string>({"%01N\r", "%03N\r"}));
+    EXPECT_TRUE(cancel);
+    EXPECT_FALSE(EndRequested());
+    // Outside the pass the same commands run.
+    s.sim.clearLog();
+    s.form->mnuReconnect_Click();
+    EXPECT_EQ(s.sent().front(), "#00A1\r");
+}
+
+TEST(Views, PagedFullAndHidden)
+{
+    Screen s({1, 3});
+    frmMain &f = *s.form;
+    EXPECT_EQ(f.panel(0).RcvPanel->pos(), f.panel(32).RcvPanel->pos());
+    EXPECT_EQ(f.panel(8).RcvPanel->y(), f.panel(0).RcvPanel->height());
+    EXPECT_EQ(f.panel(39).RcvPanel->y(), f.panel(32).RcvPanel->y());
+    EXPECT_TRUE(f.cmdPage1->font().bold());
+
+    f.ScreenWidthPixels = [] { return 1023; };
+    QTimer::singleShot(50, [] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->inherits("QMessageBox"))
+                w->close();
+    });
+    f.mnuFullView_Click();
+    EXPECT_FALSE(f.mnuFullView->isChecked());
+    f.ScreenWidthPixels = [] { return 1024; };
+    f.mnuFullView_Click();
+    EXPECT_TRUE(f.mnuFullView->isChecked());
+    EXPECT_EQ(f.panel(10).RcvPanel->x(), f.panel(0).RcvPanel->x());
+    EXPECT_EQ(f.panel(10).RcvPanel->y(), f.panel(0).RcvPanel->height());
+    EXPECT_EQ(f.panel(63).RcvPanel->y(), twips::toPx(6 * 1572));
+    EXPECT_FALSE(f.cmdPage1->isVisibleTo(&f));
+    f.mnuFullView_Click();
+    EXPECT_TRUE(f.cmdPage1->isVisibleTo(&f));
+
+    f.mnuHide_Click();
+    EXPECT_TRUE(f.mnuHide->isChecked());
+    EXPECT_TRUE(f.panel(1).RcvPanel->isVisibleTo(&f));
+    EXPECT_FALSE(f.panel(2).RcvPanel->isVisibleTo(&f));
+    EXPECT_FALSE(f.panel(63).RcvPanel->isVisibleTo(&f));
+    f.mnuHide_Click();
+    EXPECT_TRUE(f.panel(63).RcvPanel->isVisibleTo(&f));
+}
+
+TEST(Exit, ThreeReleasesFiftyMillisecondsApart)
+{
+    Screen s({1});
+    s.sim.clearLog();
+    bool cancel = false;
+    s.form->ConfirmQuit = [] { return false; };
+    s.form->Form_Unload(cancel);
+    EXPECT_TRUE(cancel);
+    EXPECT_FALSE(EndRequested());
+    s.form->ConfirmQuit = [] { return true; };
+    cancel = false;
+    s.form->Form_Unload(cancel);
+    EXPECT_FALSE(cancel);
+    EXPECT_TRUE(EndRequested());
+    const auto e = s.sentEntries();
+    ASSERT_EQ(e.size(), 3u);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(e[i].bytes, "#00A0\r");
+    for (size_t i = 1; i < 3; ++i)
+        EXPECT_GE(e[i].timeUs - e[i - 1].timeUs, 48000);
+    EXPECT_EQ(RunLoop(), 0) << "the loop ends at once";
+}
+
+TEST(Exit, ClosedPortSendsNothing)
+{
+    Screen s({1});
+    module1().MSComm1->close();
+    s.sim.clearLog();
+    bool cancel = false;
+    s.form->Form_Unload(cancel);
+    EXPECT_TRUE(EndRequested());
+    EXPECT_TRUE(s.sent().empty());
+}
+
+TEST(Splash, LogoPlacement)
+{
+    // 390 x 165 pixels: 1000 twips high, centred, 230 below the frame's edge.
+    const auto p = frmSplash::PlaceLogo(5850, 2475);
+    EXPECT_NEAR(p.height, 1000, 1e-9);
+    EXPECT_NEAR(p.width, 2363.6, 0.1);
+    EXPECT_NEAR(p.left, (7305 - p.width) / 2, 1e-9);
+    EXPECT_EQ(p.top, 230);
+    EXPECT_TRUE(p.stretched);
+    const auto wide = frmSplash::PlaceLogo(14210, 500); // twice the limit wide
+    EXPECT_NEAR(wide.width, 7105, 1e-9);
+    EXPECT_NEAR(wide.height, 250, 1e-9);
+    const auto small = frmSplash::PlaceLogo(3000, 900);
+    EXPECT_FALSE(small.stretched);
+    EXPECT_EQ(small.width, 3000);
+    frmSplash splash;
+    EXPECT_EQ(splash.lblProductName->text(), "QOR-K9");
+}
+
+TEST(Instance, ASecondStartEndsShowingNothing)
+{
+    platform::InstanceLock first("KESTA_KVT");
+    ASSERT_TRUE(first.tryAcquire());
+    QProcess kvt;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    kvt.setProcessEnvironment(env);
+    kvt.start(QString::fromLatin1(KVT_EXE), {});
+    ASSERT_TRUE(kvt.waitForFinished(5000));
+    EXPECT_EQ(kvt.exitCode(), 0);
+    EXPECT_TRUE(kvt.readAllStandardOutput().isEmpty());
+}
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir home;
+    g_home = &home;
+    qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
