@@ -1,0 +1,163 @@
+// The detail page's window on a simulated legacy line: the controls where
+// and as they are laid out, set-up from the receiver's record, the steps of
+// the loop, and its close.
+#include "legacy/line/module1.h"
+#include "legacy/mainscreen/runloop.h"
+#include "legacy/page/frmmore.h"
+#include "legacy/widgets/twips.h"
+#include "sim/bank.h"
+#include "sim/simulator.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace kvt;
+
+namespace {
+
+const char *kBank = R"(
+[air]
+carrier = 742.000 0x62 0x5A
+
+[receiver 07]
+family    = legacy
+firmware  = 2.10
+name      = MIC1
+band      = 740.000 770.000
+plan      = 8 12 740.125 1875 250
+group     = 2
+channel   = 4
+rf_a      = 0x50
+rf_b      = 0x48
+)";
+
+class Page : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qputenv("KESTA_COM_DIR", dir.path().toLocal8Bit());
+        ASSERT_TRUE(simulator.start(dir.path().toStdString(), "COM3")) << simulator.error();
+        ResetModule1();
+        Module1 &m = module1();
+        m.Retry = 0;
+        m.LevelTable = BuildLevelTable();
+        m.PanelCount = MaxPanels;
+        m.ReceiverTable.assign(MaxPanels, ReceiverRecord {});
+        m.MSComm1->setCommPort(3);
+        ASSERT_TRUE(m.MSComm1->open());
+        std::string reply;
+        ASSERT_TRUE(SendAndReceive("%07M\r", 41, reply, 100));
+        ReceiverRecord &r = m.ReceiverTable[0];
+        r.Address = 7;
+        r.Online = true;
+        ASSERT_TRUE(ParseSettingsReply(reply, r));
+        m.CurrentPanel = 0;
+        m.RunMode = RunDetailPoll;
+        page.ShowMessage = [this](const QString &t) { messages.push_back(t.toStdString()); };
+        page.Form_Load();
+        simulator.clearLog();
+    }
+    void TearDown() override
+    {
+        bool cancel = false;
+        module1().QorRunning = false;
+        page.Form_Unload(cancel);
+    }
+    std::vector<std::string> sent() const
+    {
+        std::vector<std::string> out;
+        for (const auto &e : simulator.log())
+            if (e.direction == sim::LogEntry::Direction::In)
+                out.push_back(e.bytes);
+        return out;
+    }
+
+    QTemporaryDir dir;
+    sim::Simulator simulator {sim::Bank::fromText(kBank)};
+    frmMore page;
+    std::vector<std::string> messages;
+};
+
+} // namespace
+
+TEST_F(Page, LaidOutInTwips)
+{
+    EXPECT_EQ(page.windowTitle(), "Detail Functions");
+    EXPECT_EQ(page.size(), twips::size(8580, 7485));
+    EXPECT_EQ(page.FrameA->geometry(), twips::rect(120, 0, 3015, 3735));
+    EXPECT_EQ(page.FrameB->geometry(), twips::rect(3180, 144, 5205, 3135));
+    EXPECT_EQ(page.SSTab1->geometry(), twips::rect(90, 3930, 8355, 3465));
+    EXPECT_EQ(page.txtFreq->geometry(), twips::rect(1290, 2070, 1125, 360));
+    EXPECT_EQ(page.cmdQor->geometry(), twips::rect(3210, 3300, 675, 315));
+    EXPECT_EQ(page.cmdExit->geometry(), twips::rect(7680, 3300, 700, 315));
+    EXPECT_EQ(page.cmdQor->text(), "QOR");
+    EXPECT_EQ(page.cmdWrite->text(), "Write");
+    EXPECT_EQ(page.SSTab1->tabText(0), "Spectrum");
+    EXPECT_EQ(page.SSTab1->tabText(1), "RF-Monitor");
+    EXPECT_EQ(page.txtAddr->palette().color(QPalette::Base), QColor(192, 192, 192));
+    EXPECT_EQ(page.txtRName->palette().color(QPalette::Base), QColor(255, 255, 255));
+}
+
+TEST_F(Page, SetUpFromTheRecord)
+{
+    EXPECT_EQ(page.txtAddr->text(), "7");
+    EXPECT_EQ(page.txtRName->text(), "MIC1  ");
+    EXPECT_EQ(page.txtGroup->text(), "2");
+    EXPECT_EQ(page.txtChannel->text(), "4");
+    EXPECT_EQ(page.txtBandStart->text(), "740.000");
+    EXPECT_EQ(page.txtBandStop->text(), "770.000");
+    EXPECT_EQ(page.lbBandStart->text(), "740.000");
+    EXPECT_EQ(page.SP_Run->text(), "Run");
+    EXPECT_EQ(page.RF_Elapsed->text(), " 00:00:00:0");
+    EXPECT_EQ(page.DropA->text(), "0");
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(Page, StepsOfTheLoop)
+{
+    page.ReadOneAD();
+    EXPECT_EQ(sent(), std::vector<std::string> {"%07N\r"});
+    page.SP_Run_Click();
+    EXPECT_EQ(module1().RunMode, RunSpectrum);
+    EXPECT_EQ(page.SP_Run->text(), "Stop");
+    page.ScanFreq();
+    EXPECT_EQ(sent().back().substr(0, 4), "#07E");
+    EXPECT_EQ(page.txtGroup->text(), "**");
+    EXPECT_EQ(page.txtFreq->text(), "740.000");
+}
+
+TEST_F(Page, SilentReceiverClosesThePageAfterItsStep)
+{
+    simulator.makeBusy(7, 5000);
+    page.ReadOneAD();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "MIC1   no response!, address= 7\r\n");
+    EXPECT_EQ(module1().RunMode, RunMainPoll);
+    EXPECT_TRUE(page.loaded()); // not from inside the step
+    QApplication::processEvents();
+    EXPECT_FALSE(page.loaded());
+}
+
+TEST_F(Page, CloseRefusedDuringQorAndSendsTheCloseCommand)
+{
+    module1().QorRunning = true;
+    bool cancel = false;
+    page.Form_Unload(cancel);
+    EXPECT_TRUE(cancel);
+    EXPECT_TRUE(page.loaded());
+    module1().QorRunning = false;
+    cancel = false;
+    page.Form_Unload(cancel);
+    EXPECT_FALSE(cancel);
+    EXPECT_EQ(module1().RunMode, RunMainPoll);
+    EXPECT_EQ(sent(), std::vector<std::string> {"#07NS\r"});
+}
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
