@@ -240,6 +240,8 @@ void frmMore::buildFrameB()
     label(FrameB, "SQ", 360, 1680, 400);
     cmdSQdec = button(FrameB, "<", barLeft - 300, 1650, 255, 285);
     PB_SQ = bar(1680);
+    SquelchText = new QLabel(PB_SQ);
+    SquelchText->resize(twips::size(600, 255));
     cmdSQinc = button(FrameB, ">", barLeft + 3340, 1650, 255, 285);
     connect(cmdSQdec, &QPushButton::pressed, this, [this] { cmdSQ_MouseDown(false); });
     connect(cmdSQinc, &QPushButton::pressed, this, [this] { cmdSQ_MouseDown(true); });
@@ -822,10 +824,13 @@ void frmMore::ShowSquelch(int squelch)
     PageSteps &s = steps();
     s.ShowSquelch(squelch);
     const SquelchSpan span = SquelchBox(s.SquelchLevel);
-    const int unit = static_cast<int>(RoundHalfEven(PB_SQ->width() / 100.0));
+    // The box's unit is a hundredth of the bar's width in twips (33 for the
+    // designed 3315), placed in pixels at the end.
+    const double unit = RoundHalfEven(twips::fromPx(PB_SQ->width()) / 100.0);
     PB_SQ->setBackColor(PB_SQ->backColor());
-    PB_SQ->fillBox(span.lo * unit, 0, span.hi * unit, PB_SQ->height(), qcolor(kPink));
-    PB_SQ->setToolTip(QString::number(squelch));
+    PB_SQ->fillBox(twips::toPx(span.lo * unit), 0, twips::toPx(span.hi * unit), PB_SQ->height(), qcolor(kPink));
+    SquelchText->setText(QStringLiteral(" ") + QString::number(squelch));
+    SquelchText->move(twips::toPx(span.lo * unit + 100), 0);
     const int y = ChartY(s.SquelchLevel, ChartBottom, ChartHeight);
     PB_Spec->sqLineY = y;
     PB_RFRec->sqLineY = y;

@@ -125,6 +125,7 @@ public:
     PictureBox *PB_RFA = nullptr, *PB_RFB = nullptr, *PB_Dev = nullptr, *PB_SQ = nullptr;
     LampShape *RFA_Ball = nullptr, *RFB_Ball = nullptr, *DEV_Ball = nullptr;
     QLabel *BatV = nullptr, *DropA = nullptr, *DropB = nullptr;
+    QLabel *SquelchText = nullptr; // the squelch setting written on its bar
     QPushButton *DropRun = nullptr, *DropPause = nullptr, *DropClear = nullptr;
     QPushButton *cmdSQdec = nullptr, *cmdSQinc = nullptr, *Mute = nullptr;
     QTabWidget *SSTab1 = nullptr;

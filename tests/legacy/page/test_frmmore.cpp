@@ -4,11 +4,13 @@
 #include "legacy/line/module1.h"
 #include "legacy/mainscreen/runloop.h"
 #include "legacy/page/frmmore.h"
+#include "legacy/page/pagenumbers.h"
 #include "legacy/widgets/twips.h"
 #include "sim/bank.h"
 #include "sim/simulator.h"
 
 #include <QApplication>
+#include <QTest>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -29,6 +31,7 @@ band      = 740.000 770.000
 plan      = 8 12 740.125 1875 250
 group     = 2
 channel   = 4
+squelch   = 99 20 0x10 1
 rf_a      = 0x50
 rf_b      = 0x48
 )";
@@ -113,6 +116,9 @@ TEST_F(Page, SetUpFromTheRecord)
     EXPECT_EQ(page.RF_Elapsed->text(), " 00:00:00:0");
     EXPECT_EQ(page.DropA->text(), "0");
     EXPECT_TRUE(messages.empty());
+    // Squelch 20 of the bank: its threshold box and number on the squelch bar.
+    EXPECT_EQ(page.SquelchText->text(), QStringLiteral(" 20"));
+    EXPECT_EQ(page.PB_SQ->colorAt(page.SquelchText->x() + 1, 1), QColor(255, 128, 255));
 }
 
 TEST_F(Page, StepsOfTheLoop)
@@ -153,6 +159,61 @@ TEST_F(Page, CloseRefusedDuringQorAndSendsTheCloseCommand)
     EXPECT_FALSE(cancel);
     EXPECT_EQ(module1().RunMode, RunMainPoll);
     EXPECT_EQ(sent(), std::vector<std::string> {"#07NS\r"});
+}
+
+TEST_F(Page, GroupButtonCommittedOnlyOnTheAnswer)
+{
+    page.cmdGroupUp->click();
+    EXPECT_EQ(sent(), std::vector<std::string> {"#07D34\r"});
+    EXPECT_EQ(module1().ReceiverTable[0].Group, 3);
+    EXPECT_EQ(page.txtGroup->text(), "3");
+    EXPECT_EQ(simulator.receiver(7)->group, 3);
+    // A silent receiver: the message, and the page and record stay.
+    simulator.makeBusy(7, 5000);
+    page.cmdGroupUp->click();
+    EXPECT_EQ(messages, std::vector<std::string> {"No Response from receiver!"});
+    EXPECT_EQ(module1().ReceiverTable[0].Group, 3);
+    EXPECT_EQ(page.txtGroup->text(), "3");
+}
+
+TEST_F(Page, FrequencyEntryOntoTheGrid)
+{
+    page.txtFreq->setFocus();
+    page.txtFreq->setText("745.03");
+    QTest::keyClick(page.txtFreq, Qt::Key_Return);
+    EXPECT_EQ(page.txtFreq->text(), "745.025");
+    EXPECT_EQ(page.txtGroup->text(), "**");
+    EXPECT_TRUE(module1().ReceiverTable[0].UserFreqMode);
+    EXPECT_EQ(sent().back(), "#07K" + kvtpage::ComputeNA(745.025) + "\r");
+    page.txtFreq->setText("770.025");
+    QTest::keyClick(page.txtFreq, Qt::Key_Return);
+    EXPECT_EQ(messages.back(), "Frequency out of range!");
+    EXPECT_EQ(page.txtFreq->text(), "745.025");
+}
+
+TEST_F(Page, NameKeysFilteredAndSentOnEnter)
+{
+    page.txtRName->clear();
+    QTest::keyClicks(page.txtRName, "vox");
+    EXPECT_EQ(page.txtRName->text(), "");
+    EXPECT_EQ(messages.size(), 3u);
+    QTest::keyClicks(page.txtRName, "VOX");
+    QTest::keyClick(page.txtRName, Qt::Key_Return);
+    EXPECT_EQ(sent().back(), "#07CVOX   \r");
+    EXPECT_EQ(module1().ReceiverTable[0].Name, "VOX   ");
+}
+
+TEST_F(Page, AddressChangeVerified)
+{
+    page.ConfirmAddressChange = [] { return true; };
+    page.txtAddr->setText("26");
+    QTest::keyClick(page.txtAddr, Qt::Key_Return);
+    EXPECT_EQ(sent(), (std::vector<std::string> {"%1AL\r", "#07L1A\r", "%1AL\r"}));
+    EXPECT_EQ(module1().ReceiverTable[0].Address, 26);
+    EXPECT_EQ(page.AddrHex, "1A");
+    page.txtAddr->setText("65");
+    QTest::keyClick(page.txtAddr, Qt::Key_Return);
+    EXPECT_EQ(messages.back(), "Valid Address is 1 to 64");
 }
 
 int main(int argc, char **argv)
