@@ -15,7 +15,7 @@
 //   carrier = 606.500 0x70 0x68   MHz, raw RF A, raw RF B (B defaults to A)
 //
 //   [receiver 03]                 one section per receiver, decimal address 1..64
-//   family    = K26               K26 or M4b (required)
+//   family    = K26               K26, M4b or legacy (required)
 //   firmware  = 1.15              M.mm (required); picks the reply forms
 //   name      = VOCAL1            up to six characters, padded with blanks
 //   band_code = E1                two characters (version reply)
@@ -48,6 +48,9 @@
 //   noise     = 0x04 0x04         raw RF A/B of an empty channel
 //   carrier   = 607.125 0x40 0x38 a transmitter only this receiver hears
 //   qor_ms    = 3000              how long the QOR function keeps it silent
+//   identity  = QOR-K9            legacy: six characters of the identity reply
+//   aux       = 0x12              legacy: the setting after the squelch, 0..255
+//               (a legacy receiver's squelch is the level of `squelch`, 0..99)
 //
 // Numbers are decimal, or hexadecimal with "0x". Every error names its line.
 namespace sim {

@@ -52,6 +52,8 @@ QString lampName(Lamp l)
 
 void setLamp(ImageBox *box, const QString &name)
 {
+    if (name == box->pictureName())
+        return; // unchanged: no repaint
     if (name.isEmpty())
         box->clearPicture();
     else
