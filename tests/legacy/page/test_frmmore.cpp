@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QTimer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -214,6 +215,32 @@ TEST_F(Page, AddressChangeVerified)
     page.txtAddr->setText("65");
     QTest::keyClick(page.txtAddr, Qt::Key_Return);
     EXPECT_EQ(messages.back(), "Valid Address is 1 to 64");
+}
+
+TEST_F(Page, ClosedDuringASquelchHoldSendsNoSquelch)
+{
+    // The page closes while ">" is held: the hold ends at its next event
+    // pass, nothing but the close goes on the line, the record keeps 20.
+    QTimer::singleShot(450, &page, [this] { page.cmdExit_Click(); });
+    QTest::mousePress(page.cmdSQinc, Qt::LeftButton);
+    EXPECT_FALSE(page.loaded());
+    EXPECT_EQ(sent(), std::vector<std::string> {"#07NS\r"});
+    EXPECT_EQ(module1().ReceiverTable[0].Squelch, 20);
+    QTest::mouseRelease(page.cmdSQinc, Qt::LeftButton);
+    EXPECT_EQ(sent(), std::vector<std::string> {"#07NS\r"});
+}
+
+TEST_F(Page, SquelchHoldSendsOnceOnRelease)
+{
+    QTimer::singleShot(500, &page, [this] { QTest::mouseRelease(page.cmdSQinc, Qt::LeftButton); });
+    QTest::mousePress(page.cmdSQinc, Qt::LeftButton);
+    const auto s = sent();
+    ASSERT_EQ(s.size(), 1u);
+    EXPECT_EQ(s[0].substr(0, 4), "#07F");
+    const int value = static_cast<int>(kvtpage::HexValue(s[0].substr(4, 2)));
+    EXPECT_GT(value, 21); // more than the first step: it repeated
+    EXPECT_EQ(module1().ReceiverTable[0].Squelch, value);
+    EXPECT_EQ(page.SquelchText->text(), QStringLiteral(" ") + QString::number(value));
 }
 
 int main(int argc, char **argv)
