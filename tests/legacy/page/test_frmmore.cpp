@@ -1,0 +1,251 @@
+// The detail page's window on a simulated legacy line: the controls where
+// and as they are laid out, set-up from the receiver's record, the steps of
+// the loop, and its close.
+#include "legacy/line/module1.h"
+#include "legacy/mainscreen/runloop.h"
+#include "legacy/page/frmmore.h"
+#include "legacy/page/pagenumbers.h"
+#include "legacy/widgets/twips.h"
+#include "sim/bank.h"
+#include "sim/simulator.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace kvt;
+
+namespace {
+
+const char *kBank = R"(
+[air]
+carrier = 742.000 0x62 0x5A
+
+[receiver 07]
+family    = legacy
+firmware  = 2.10
+name      = MIC1
+band      = 740.000 770.000
+plan      = 8 12 740.125 1875 250
+group     = 2
+channel   = 4
+squelch   = 99 20 0x10 1
+rf_a      = 0x50
+rf_b      = 0x48
+)";
+
+class Page : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qputenv("KESTA_COM_DIR", dir.path().toLocal8Bit());
+        ASSERT_TRUE(simulator.start(dir.path().toStdString(), "COM3")) << simulator.error();
+        ResetModule1();
+        Module1 &m = module1();
+        m.Retry = 0;
+        m.LevelTable = BuildLevelTable();
+        m.PanelCount = MaxPanels;
+        m.ReceiverTable.assign(MaxPanels, ReceiverRecord {});
+        m.MSComm1->setCommPort(3);
+        ASSERT_TRUE(m.MSComm1->open());
+        std::string reply;
+        ASSERT_TRUE(SendAndReceive("%07M\r", 41, reply, 100));
+        ReceiverRecord &r = m.ReceiverTable[0];
+        r.Address = 7;
+        r.Online = true;
+        ASSERT_TRUE(ParseSettingsReply(reply, r));
+        m.CurrentPanel = 0;
+        m.RunMode = RunDetailPoll;
+        page.ShowMessage = [this](const QString &t) { messages.push_back(t.toStdString()); };
+        page.Form_Load();
+        simulator.clearLog();
+    }
+    void TearDown() override
+    {
+        bool cancel = false;
+        module1().QorRunning = false;
+        page.Form_Unload(cancel);
+    }
+    std::vector<std::string> sent() const
+    {
+        std::vector<std::string> out;
+        for (const auto &e : simulator.log())
+            if (e.direction == sim::LogEntry::Direction::In)
+                out.push_back(e.bytes);
+        return out;
+    }
+
+    QTemporaryDir dir;
+    sim::Simulator simulator {sim::Bank::fromText(kBank)};
+    frmMore page;
+    std::vector<std::string> messages;
+};
+
+} // namespace
+
+TEST_F(Page, LaidOutInTwips)
+{
+    EXPECT_EQ(page.windowTitle(), "Detail Functions");
+    EXPECT_EQ(page.size(), twips::size(8580, 7485));
+    EXPECT_EQ(page.FrameA->geometry(), twips::rect(120, 0, 3015, 3735));
+    EXPECT_EQ(page.FrameB->geometry(), twips::rect(3180, 144, 5205, 3135));
+    EXPECT_EQ(page.SSTab1->geometry(), twips::rect(90, 3930, 8355, 3465));
+    EXPECT_EQ(page.txtFreq->geometry(), twips::rect(1290, 2070, 1125, 360));
+    EXPECT_EQ(page.cmdQor->geometry(), twips::rect(3210, 3300, 675, 315));
+    EXPECT_EQ(page.cmdExit->geometry(), twips::rect(7680, 3300, 700, 315));
+    EXPECT_EQ(page.cmdQor->text(), "QOR");
+    EXPECT_EQ(page.cmdWrite->text(), "Write");
+    EXPECT_EQ(page.SSTab1->tabText(0), "Spectrum");
+    EXPECT_EQ(page.SSTab1->tabText(1), "RF-Monitor");
+    EXPECT_EQ(page.txtAddr->palette().color(QPalette::Base), QColor(192, 192, 192));
+    EXPECT_EQ(page.txtRName->palette().color(QPalette::Base), QColor(255, 255, 255));
+}
+
+TEST_F(Page, SetUpFromTheRecord)
+{
+    EXPECT_EQ(page.txtAddr->text(), "7");
+    EXPECT_EQ(page.txtRName->text(), "MIC1  ");
+    EXPECT_EQ(page.txtGroup->text(), "2");
+    EXPECT_EQ(page.txtChannel->text(), "4");
+    EXPECT_EQ(page.txtBandStart->text(), "740.000");
+    EXPECT_EQ(page.txtBandStop->text(), "770.000");
+    EXPECT_EQ(page.lbBandStart->text(), "740.000");
+    EXPECT_EQ(page.SP_Run->text(), "Run");
+    EXPECT_EQ(page.RF_Elapsed->text(), " 00:00:00:0");
+    EXPECT_EQ(page.DropA->text(), "0");
+    EXPECT_TRUE(messages.empty());
+    // Squelch 20 of the bank: its threshold box and number on the squelch bar.
+    EXPECT_EQ(page.SquelchText->text(), QStringLiteral(" 20"));
+    EXPECT_EQ(page.PB_SQ->colorAt(page.SquelchText->x() + 1, 1), QColor(255, 128, 255));
+}
+
+TEST_F(Page, StepsOfTheLoop)
+{
+    page.ReadOneAD();
+    EXPECT_EQ(sent(), std::vector<std::string> {"%07N\r"});
+    page.SP_Run_Click();
+    EXPECT_EQ(module1().RunMode, RunSpectrum);
+    EXPECT_EQ(page.SP_Run->text(), "Stop");
+    page.ScanFreq();
+    EXPECT_EQ(sent().back().substr(0, 4), "#07E");
+    EXPECT_EQ(page.txtGroup->text(), "**");
+    EXPECT_EQ(page.txtFreq->text(), "740.000");
+}
+
+TEST_F(Page, SilentReceiverClosesThePageAfterItsStep)
+{
+    simulator.makeBusy(7, 5000);
+    page.ReadOneAD();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "MIC1   no response!, address= 7\r\n");
+    EXPECT_EQ(module1().RunMode, RunMainPoll);
+    EXPECT_TRUE(page.loaded()); // not from inside the step
+    QApplication::processEvents();
+    EXPECT_FALSE(page.loaded());
+}
+
+TEST_F(Page, CloseRefusedDuringQorAndSendsTheCloseCommand)
+{
+    module1().QorRunning = true;
+    bool cancel = false;
+    page.Form_Unload(cancel);
+    EXPECT_TRUE(cancel);
+    EXPECT_TRUE(page.loaded());
+    module1().QorRunning = false;
+    cancel = false;
+    page.Form_Unload(cancel);
+    EXPECT_FALSE(cancel);
+    EXPECT_EQ(module1().RunMode, RunMainPoll);
+    EXPECT_EQ(sent(), std::vector<std::string> {"#07NS\r"});
+}
+
+TEST_F(Page, GroupButtonCommittedOnlyOnTheAnswer)
+{
+    page.cmdGroupUp->click();
+    EXPECT_EQ(sent(), std::vector<std::string> {"#07D34\r"});
+    EXPECT_EQ(module1().ReceiverTable[0].Group, 3);
+    EXPECT_EQ(page.txtGroup->text(), "3");
+    EXPECT_EQ(simulator.receiver(7)->group, 3);
+    // A silent receiver: the message, and the page and record stay.
+    simulator.makeBusy(7, 5000);
+    page.cmdGroupUp->click();
+    EXPECT_EQ(messages, std::vector<std::string> {"No Response from receiver!"});
+    EXPECT_EQ(module1().ReceiverTable[0].Group, 3);
+    EXPECT_EQ(page.txtGroup->text(), "3");
+}
+
+TEST_F(Page, FrequencyEntryOntoTheGrid)
+{
+    page.txtFreq->setFocus();
+    page.txtFreq->setText("745.03");
+    QTest::keyClick(page.txtFreq, Qt::Key_Return);
+    EXPECT_EQ(page.txtFreq->text(), "745.025");
+    EXPECT_EQ(page.txtGroup->text(), "**");
+    EXPECT_TRUE(module1().ReceiverTable[0].UserFreqMode);
+    EXPECT_EQ(sent().back(), "#07K" + kvtpage::ComputeNA(745.025) + "\r");
+    page.txtFreq->setText("770.025");
+    QTest::keyClick(page.txtFreq, Qt::Key_Return);
+    EXPECT_EQ(messages.back(), "Frequency out of range!");
+    EXPECT_EQ(page.txtFreq->text(), "745.025");
+}
+
+TEST_F(Page, NameKeysFilteredAndSentOnEnter)
+{
+    page.txtRName->clear();
+    QTest::keyClicks(page.txtRName, "vox");
+    EXPECT_EQ(page.txtRName->text(), "");
+    EXPECT_EQ(messages.size(), 3u);
+    QTest::keyClicks(page.txtRName, "VOX");
+    QTest::keyClick(page.txtRName, Qt::Key_Return);
+    EXPECT_EQ(sent().back(), "#07CVOX   \r");
+    EXPECT_EQ(module1().ReceiverTable[0].Name, "VOX   ");
+}
+
+TEST_F(Page, AddressChangeVerified)
+{
+    page.ConfirmAddressChange = [] { return true; };
+    page.txtAddr->setText("26");
+    QTest::keyClick(page.txtAddr, Qt::Key_Return);
+    EXPECT_EQ(sent(), (std::vector<std::string> {"%1AL\r", "#07L1A\r", "%1AL\r"}));
+    EXPECT_EQ(module1().ReceiverTable[0].Address, 26);
+    EXPECT_EQ(page.AddrHex, "1A");
+    page.txtAddr->setText("65");
+    QTest::keyClick(page.txtAddr, Qt::Key_Return);
+    EXPECT_EQ(messages.back(), "Valid Address is 1 to 64");
+}
+
+TEST_F(Page, ClosedDuringASquelchHoldSendsNoSquelch)
+{
+    // The page closes while ">" is held: the hold ends at its next event
+    // pass, nothing but the close goes on the line, the record keeps 20.
+    QTimer::singleShot(450, &page, [this] { page.cmdExit_Click(); });
+    QTest::mousePress(page.cmdSQinc, Qt::LeftButton);
+    EXPECT_FALSE(page.loaded());
+    EXPECT_EQ(sent(), std::vector<std::string> {"#07NS\r"});
+    EXPECT_EQ(module1().ReceiverTable[0].Squelch, 20);
+    QTest::mouseRelease(page.cmdSQinc, Qt::LeftButton);
+    EXPECT_EQ(sent(), std::vector<std::string> {"#07NS\r"});
+}
+
+TEST_F(Page, SquelchHoldSendsOnceOnRelease)
+{
+    QTimer::singleShot(500, &page, [this] { QTest::mouseRelease(page.cmdSQinc, Qt::LeftButton); });
+    QTest::mousePress(page.cmdSQinc, Qt::LeftButton);
+    const auto s = sent();
+    ASSERT_EQ(s.size(), 1u);
+    EXPECT_EQ(s[0].substr(0, 4), "#07F");
+    const int value = static_cast<int>(kvtpage::HexValue(s[0].substr(4, 2)));
+    EXPECT_GT(value, 21); // more than the first step: it repeated
+    EXPECT_EQ(module1().ReceiverTable[0].Squelch, value);
+    EXPECT_EQ(page.SquelchText->text(), QStringLiteral(" ") + QString::number(value));
+}
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
