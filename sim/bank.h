@@ -12,7 +12,10 @@
 // line, blank lines ignored, keys case-insensitive, values as below):
 //
 //   [air]                         optional; transmitters every receiver hears
-//   carrier = 606.500 0x70 0x68   MHz, raw RF A, raw RF B (B defaults to A)
+//   carrier = 606.500 0x70 0x68   MHz, raw RF A, raw RF B (B defaults to A);
+//             ... drift 150 30    optional: the frequency swings +-150 kHz
+//               around it, once every 30 s (triangle wave). A receiver
+//               tuned within 12.5 kHz of a carrier hears it at full level.
 //
 //   [receiver 03]                 one section per receiver, decimal address 1..64
 //   family    = K26               K26 or M4b (required)
@@ -48,6 +51,8 @@
 //   noise     = 0x04 0x04         raw RF A/B of an empty channel
 //   carrier   = 607.125 0x40 0x38 a transmitter only this receiver hears
 //   qor_ms    = 3000              how long the QOR function keeps it silent
+//   retune_ms = 4                 how long a tune takes before the receiver
+//               confirms it (default 0)
 //
 // Numbers are decimal, or hexadecimal with "0x". Every error names its line.
 namespace sim {

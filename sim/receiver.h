@@ -29,6 +29,9 @@ struct Carrier {
     int code = 0;  // 25 kHz units
     int rfA = 0;   // raw levels at antennas A and B
     int rfB = 0;
+    // Optional drift of its frequency: +-driftKHz, one swing per period.
+    int driftKHz = 0;
+    int driftPeriodMs = 0;
 };
 
 struct Receiver {
@@ -85,6 +88,8 @@ struct Receiver {
 
     // How long the QOR function keeps the receiver silent.
     int qorMs = 3000;
+    // How long a tune takes before the receiver confirms it.
+    int retuneMs = 0;
 
     // Run-time state.
     std::uint64_t polls = 0;      // status polls answered (drives the wander)
