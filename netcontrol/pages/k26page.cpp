@@ -155,8 +155,9 @@ TForm3::TForm3(ComLink &link, ReceiverTable &table, QWidget *parent)
     spectrumLook.clearDbm = QStringLiteral("        dBm");
     spectrumLook.openingMHz = QStringLiteral("             MHZ");
     spectrumLook.showPlaceholder = [this](const QString &t) {
-        Edit3->setText(t);
-        Edit4->setText(t);
+        for (QLineEdit *e : {Edit3, Edit4})
+            if (e->text() != t)
+                e->setText(t);
     };
     Spectrum = new SpectrumTab(*this, TabSheet1, spectrumLook);
     PaintBox1 = Spectrum->PaintBox;

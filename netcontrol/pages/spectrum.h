@@ -86,6 +86,14 @@ public:
     // The squelch row on the spectrum chart only (each round redraws it).
     void DrawSquelchRow();
 
+    // One round's drawing: the entries first .. last changed (`before`
+    // holds them as they were), the marker moved from the point `oldMarker`
+    // to MarkerX. `full` erases and draws the whole trace; otherwise only
+    // the segments whose columns the change touched, which gives the same
+    // pixels as long as nothing else drew on the chart since the last round.
+    void DrawRound(const std::vector<spectrum::TracePoint> &before, int first, int last,
+                   spectrum::TracePoint oldMarker, bool full);
+
     int PointCount() const;
     const SpectrumLook &Look() const { return m_look; }
 
@@ -98,10 +106,6 @@ private:
     void StartLevelPoll();
     // Tune and measure at f; false when the page closed meanwhile.
     bool Measure(long kHz, bool inSweep);
-    // One round's drawing: the trace changed from entry `lowest` to
-    // `index`, the marker moved from the point `oldMarker`.
-    void DrawRound(const std::vector<spectrum::TracePoint> &before, int first, int last,
-                   spectrum::TracePoint oldMarker, bool full);
     void MoveMarkerTo(int entry);
     void DragTo(int x);
     void SetLocks(bool running);
