@@ -57,7 +57,7 @@ MonitorTab::MonitorTab(DetailPageForm &form, QWidget *tab, const MonitorLook &lo
         auto *l = new QLabel(tab);
         l->setGeometry(left, top, width, 20);
         l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        l->setFont(QFont(QStringLiteral("Monospace"), 9));
+        l->setFont(QFont(QStringLiteral("Monospace"), 8));
         return l;
     };
     if (look.k26) {

@@ -54,25 +54,28 @@ SpectrumTab::SpectrumTab(DetailPageForm &form, QWidget *tab, const SpectrumLook 
     DownButton = button(QStringLiteral("<"), 26);
     UpButton = button(QStringLiteral(">"), 26);
 
-    SingleButton = new QRadioButton(QStringLiteral("Single"), tab);
-    ContinuousButton = new QRadioButton(QStringLiteral("Continuous"), tab);
-    HaltButton = new QRadioButton(QStringLiteral("Halt"), tab);
-    SingleButton->setGeometry(4, 244, 70, 20);
-    ContinuousButton->setGeometry(78, 244, 100, 20);
-    HaltButton->setGeometry(182, 244, 60, 20);
+    // A group of their own, apart from the step buttons.
+    auto *modes = new QWidget(tab);
+    modes->setGeometry(4, 244, 250, 20);
+    SingleButton = new QRadioButton(QStringLiteral("Single"), modes);
+    ContinuousButton = new QRadioButton(QStringLiteral("Continuous"), modes);
+    HaltButton = new QRadioButton(QStringLiteral("Halt"), modes);
+    SingleButton->setGeometry(0, 0, 70, 20);
+    ContinuousButton->setGeometry(74, 0, 100, 20);
+    HaltButton->setGeometry(178, 0, 60, 20);
     SingleButton->setChecked(true);
 
-    auto readout = [&](int left, int width) {
+    auto readout = [&](int left, int top, int width) {
         auto *l = new QLabel(tab);
-        l->setGeometry(left, 268, width, 20);
+        l->setGeometry(left, top, width, 20);
         l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        l->setFont(QFont(QStringLiteral("Monospace"), 9));
+        l->setFont(QFont(QStringLiteral("Monospace"), 8));
         return l;
     };
-    MarkerMHz = readout(4, 110);
-    MarkerUv = readout(118, 80);
-    MarkerDbm = readout(202, 80);
-    ElapsedLabel = readout(286, 64);
+    MarkerMHz = readout(4, 268, 124);
+    MarkerUv = readout(132, 268, 92);
+    MarkerDbm = readout(228, 268, 104);
+    ElapsedLabel = readout(260, 244, 72);
     ElapsedLabel->setText(QStringLiteral("00:00:00"));
 
     ScanPoints.Prepare(w);

@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QTimer>
 #include <QtTest>
 
@@ -71,6 +72,13 @@ class TestSpectrumWindows : public QObject {
         for (const std::string &s : line->Sent())
             n += s.rfind(prefix, 0) == 0 ? 1 : 0;
         return n;
+    }
+    // Pictures of the pages for a look by eye, when KESTA_PAGE_SHOTS names a folder.
+    void Shot(QWidget &w, const char *name)
+    {
+        const QString dir = qEnvironmentVariable("KESTA_PAGE_SHOTS");
+        if (!dir.isEmpty())
+            w.grab().save(dir + "/" + name);
     }
     // The line from now on, without the level polls of the page's timer.
     void Quiet(DetailPageForm &form, QTimer *timer)
@@ -226,6 +234,7 @@ private slots:
         p.drawLine(0, row, 320, row);
         p.end();
         QCOMPARE(tab->Image->Image(), expected);
+        Shot(form, "k26_spectrum.png");
         form.close();
     }
 
@@ -515,6 +524,8 @@ private slots:
         for (int j = 0; j < limit; ++j)
             QCOMPARE(after[static_cast<size_t>(j)].y, before[static_cast<size_t>(j + 1)].y);
         QCOMPARE(after[static_cast<size_t>(limit)].x, limit);
+        page->findChild<QTabWidget *>()->setCurrentIndex(1);
+        Shot(*page, k26 ? "k26_monitor.png" : "m4b_monitor.png");
         page->close();
     }
 
