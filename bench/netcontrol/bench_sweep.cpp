@@ -25,6 +25,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -49,11 +50,18 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IONBF, 0);
-    // A message (a reply lost on a loaded machine) is counted, not waited on.
+    // A message (a reply lost on a loaded machine) is counted, not waited on;
+    // BENCH_SWEEP_LOG=1 prints the line's last frames with it.
     int messages = 0;
+    sim::Simulator *logOf = nullptr;
     pagemessage::SetSink([&](const QString &t) {
         ++messages;
         std::printf("message: %s\n", t.toUtf8().constData());
+        if (logOf && std::getenv("BENCH_SWEEP_LOG")) {
+            const auto log = logOf->log();
+            for (size_t i = log.size() > 8 ? log.size() - 8 : 0; i < log.size(); ++i)
+                std::printf("  %s\n", sim::formatLogEntry(log[i]).c_str());
+        }
     });
     QTemporaryDir dir;
     qputenv("KESTA_COM_DIR", dir.path().toLocal8Bit());
@@ -65,6 +73,7 @@ int main(int argc, char **argv)
         bank.air.carriers.push_back({sim::codeOfMHz(mhz), 0x60, 0x58});
     sim::Simulator simulator(std::move(bank));
     simulator.setTurnaroundUs(kTurnaroundUs);
+    logOf = &simulator;
     if (!simulator.start(dir.path().toStdString(), "COM3")) {
         std::fprintf(stderr, "simulator: %s\n", simulator.error().c_str());
         return 1;
@@ -91,6 +100,7 @@ int main(int argc, char **argv)
     // "#07K7CB0\r" + "$07\r", "%07N\r" + 12-byte reply.
     const double byteUs = 10.0 * 1e6 / simulator.baudRate();
     const double lineUs = (9 + 4 + 5 + 12) * byteUs + 2 * kTurnaroundUs;
+    simulator.clearLog();
     QElapsedTimer clock;
     clock.start();
     form.BitBtn18Click();
@@ -98,6 +108,41 @@ int main(int argc, char **argv)
     const double perPointUs = sweepUs / 961.0;
     std::printf("sweep 961 points: %.0f ms, %.3f ms a point; line-limited %.3f ms a point: %+.1f %%\n",
                 sweepUs / 1000, perPointUs / 1000, lineUs / 1000, 100.0 * (perPointUs - lineUs) / lineUs);
+    // From the simulator's log: how long after a reply's last byte was on
+    // the line the program's next command came (the program's own share:
+    // reading, the round's display, writing), and how late the simulator
+    // itself answered beyond its turnaround (its thread's wake-ups).
+    {
+        const auto log = simulator.log();
+        double programUs = 0, simLateUs = 0, roundUs = 0;
+        int gaps = 0, answers = 0, rounds = 0;
+        for (size_t i = 1; i < log.size(); ++i) {
+            const auto &prev = log[i - 1];
+            const auto &e = log[i];
+            if (prev.direction == sim::LogEntry::Direction::Out && e.direction == sim::LogEntry::Direction::In) {
+                const double gap = e.timeUs - (prev.timeUs + static_cast<double>(prev.bytes.size()) * byteUs);
+                // After a level reply the round's display comes before the next tune.
+                if (prev.bytes.size() == 12) {
+                    roundUs += gap;
+                    ++rounds;
+                } else {
+                    programUs += gap;
+                    ++gaps;
+                }
+            } else if (prev.direction == sim::LogEntry::Direction::In
+                       && e.direction == sim::LogEntry::Direction::Out) {
+                simLateUs += e.timeUs - (prev.timeUs + static_cast<double>(prev.bytes.size()) * byteUs
+                                         + kTurnaroundUs);
+                ++answers;
+            }
+        }
+        std::printf("  from a reply's last byte to the next command: %.3f ms after a tune (the link alone), "
+                    "%.3f ms after a level read (the link and the round's display); the simulator answered "
+                    "%.3f ms late on average\n",
+                    gaps ? programUs / gaps / 1000 : 0.0, rounds ? roundUs / rounds / 1000 : 0.0,
+                    answers ? simLateUs / answers / 1000 : 0.0);
+    }
+
     // The same sweep without pacing or turnaround: what the program and the
     // pseudo-terminal cost beyond the line.
     simulator.setPacing(false);
@@ -112,6 +157,7 @@ int main(int argc, char **argv)
     std::printf("same sweep unpaced, 1 ms turnaround: %.3f ms a point (2 ms of it the turnarounds)\n", bareUs / 1000);
     form.close();
     link.CloseComPort();
+    logOf = nullptr;
     simulator.stop();
 
     // --- 2. drawing on an 8099-point band -----------------------------------

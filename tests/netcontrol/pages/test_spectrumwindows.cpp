@@ -146,6 +146,8 @@ private slots:
         QRadioButton *r = step == 25 ? page->RadioButton3 : step == 50 ? page->RadioButton4
             : step == 100 ? page->RadioButton5 : page->RadioButton6;
         r->setChecked(true);
+        // Step and sweep mode are two groups: choosing one keeps the other.
+        QVERIFY(tab->SingleButton->isChecked());
         tab->RunStopClick();
 
         std::vector<std::string> expected;
