@@ -145,10 +145,19 @@ struct Parser {
 
     Carrier carrier(const std::string &value) const
     {
-        const auto w = words(value);
+        auto w = words(value);
+        Carrier c;
+        // An optional tail "drift <kHz> <seconds>".
+        const auto drift = std::find_if(w.begin(), w.end(), [](const std::string &s) { return lower(s) == "drift"; });
+        if (drift != w.end()) {
+            if (w.end() - drift != 3)
+                fail("carrier: the drift is written drift <kHz> <seconds>");
+            c.driftKHz = number(*(drift + 1), 1, 100000, "carrier drift kHz");
+            c.driftPeriodMs = 1000 * number(*(drift + 2), 1, 86400, "carrier drift seconds");
+            w.erase(drift, w.end());
+        }
         if (w.size() < 2 || w.size() > 3)
             fail("carrier: expected MHz, RF A and an optional RF B");
-        Carrier c;
         c.code = mhz(w[0], "carrier");
         c.rfA = number(w[1], 0, 255, "carrier RF A");
         c.rfB = w.size() == 3 ? number(w[2], 0, 255, "carrier RF B") : c.rfA;
@@ -301,6 +310,8 @@ void applyKey(Parser &p, Section &s, const std::string &key, const std::string &
         rx.carriers.push_back(p.carrier(value));
     } else if (key == "qor_ms") {
         rx.qorMs = p.number(value, 0, 600000, "qor_ms");
+    } else if (key == "retune_ms") {
+        rx.retuneMs = p.number(value, 0, 10000, "retune_ms");
     } else if (applyLegacyKey(key, value, rx, [&p](const std::string &m) { p.fail(m); })) {
     } else {
         p.fail("unknown key \"" + key + "\"");

@@ -12,7 +12,10 @@
 // line, blank lines ignored, keys case-insensitive, values as below):
 //
 //   [air]                         optional; transmitters every receiver hears
-//   carrier = 606.500 0x70 0x68   MHz, raw RF A, raw RF B (B defaults to A)
+//   carrier = 606.500 0x70 0x68   MHz, raw RF A, raw RF B (B defaults to A);
+//             ... drift 150 30    optional: the frequency swings +-150 kHz
+//               around it, once every 30 s (triangle wave). A receiver
+//               tuned within 12.5 kHz of a carrier hears it at full level.
 //
 //   [receiver 03]                 one section per receiver, decimal address 1..64
 //   family    = K26               K26, M4b or legacy (required)
@@ -51,6 +54,8 @@
 //   identity  = QOR-K9            legacy: six characters of the identity reply
 //   aux       = 0x12              legacy: the setting after the squelch, 0..255
 //               (a legacy receiver's squelch is the level of `squelch`, 0..99)
+//   retune_ms = 4                 how long a tune takes before the receiver
+//               confirms it (default 0)
 //
 // Numbers are decimal, or hexadecimal with "0x". Every error names its line.
 namespace sim {

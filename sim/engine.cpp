@@ -1,5 +1,7 @@
 #include "engine.h"
 
+#include "carriers.h"
+
 #include "common/framing.h"
 
 #include <algorithm>
@@ -235,6 +237,7 @@ Response Engine::handle(const std::string &line, std::int64_t nowMs)
         return out;
     out.bytes = *reply;
     out.address = rx->address;
+    out.extraDelayMs += retuneDelayMs(*rx, cmd);
 
     for (auto &e : m_faults) {
         Fault &f = e.fault;

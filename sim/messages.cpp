@@ -1,6 +1,7 @@
 #include "messages.h"
 
 #include "legacyreceiver.h"
+#include "carriers.h"
 
 #include "common/framing.h"
 
@@ -133,7 +134,7 @@ private:
         case 'J':
             return head + frame::hex(rx.bandSteps, 4) + frame::CR;
         case 'N': {
-            const auto f = statusFields(rx, air);
+            const auto f = statusFields(rx, air, nowMs);
             rx.polls += 1;
             return head + frame::hex(f[0], 2) + frame::hex(f[1], 2) + frame::hex(f[2], 2)
                 + frame::hex(f[3], 2) + frame::CR;
@@ -293,22 +294,18 @@ void settle(Receiver &rx, std::int64_t nowMs)
     }
 }
 
-std::pair<int, int> rfAt(const Receiver &rx, const Air &air)
+std::pair<int, int> rfAt(const Receiver &rx, const Air &air, std::int64_t nowMs)
 {
     if (rx.frequency == rx.txFrequency)
         return {rx.rfA.at(rx.polls), rx.rfB.at(rx.polls)};
-    for (const auto *list : {&rx.carriers, &air.carriers}) {
-        for (const Carrier &c : *list) {
-            if (c.code == rx.frequency)
-                return {c.rfA, c.rfB};
-        }
-    }
+    if (const auto heard = carrierLevelAt(rx, air, nowMs))
+        return *heard;
     return {rx.noiseA, rx.noiseB};
 }
 
-std::vector<int> statusFields(const Receiver &rx, const Air &air)
+std::vector<int> statusFields(const Receiver &rx, const Air &air, std::int64_t nowMs)
 {
-    const auto [a, b] = rfAt(rx, air);
+    const auto [a, b] = rfAt(rx, air, nowMs);
     const int first = rx.deviation.at(rx.polls);
     const int fourth = rx.battery.at(rx.polls);
     if (rx.family != Family::M4b)

@@ -51,9 +51,10 @@ void settle(Receiver &rx, std::int64_t nowMs);
 
 // The four raw fields that the receiver reports in a status poll right now
 // (without advancing its wander).
-std::vector<int> statusFields(const Receiver &rx, const Air &air);
+std::vector<int> statusFields(const Receiver &rx, const Air &air, std::int64_t nowMs = 0);
 
-// The raw RF levels (A, B) the receiver reads at its tuned frequency.
-std::pair<int, int> rfAt(const Receiver &rx, const Air &air);
+// The raw RF levels (A, B) the receiver reads at its tuned frequency at
+// `nowMs` (carriers may drift).
+std::pair<int, int> rfAt(const Receiver &rx, const Air &air, std::int64_t nowMs = 0);
 
 } // namespace sim

@@ -31,6 +31,9 @@ struct Carrier {
     int code = 0;  // 25 kHz units
     int rfA = 0;   // raw levels at antennas A and B
     int rfB = 0;
+    // Optional drift of its frequency: +-driftKHz, one swing per period.
+    int driftKHz = 0;
+    int driftPeriodMs = 0;
 };
 
 struct Receiver {
@@ -88,6 +91,8 @@ struct Receiver {
 
     // How long the QOR function keeps the receiver silent.
     int qorMs = 3000;
+    // How long a tune takes before the receiver confirms it.
+    int retuneMs = 0;
 
     // Legacy receivers only (legacyreceiver.h).
     std::string identity = "QOR-K9"; // six characters of the identity reply

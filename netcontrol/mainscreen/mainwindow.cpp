@@ -270,6 +270,8 @@ void TForm1::Exit1Click()
 void TForm1::EndProgram()
 {
     m_closing = true;
+    // A sweep or a recording on an open page ends with the program.
+    CloseDetailPages();
     Timer1->stop();
     Timer2->stop();
     if (Form2)

@@ -45,21 +45,19 @@ QLabel *Bar(QWidget *parent, QWidget *&frame, int x, int y)
 TForm3::TForm3(ComLink &link, ReceiverTable &table, QWidget *parent)
     : DetailPageForm(PageFamily::K26, link, table, QStringLiteral("Detail Functions"), parent)
 {
-    setFixedSize(720, 470);
+    setFixedSize(720, 560);
 
     // --- charts (spectrum and RF monitor) ----------------------------
     PageControl1 = new QTabWidget(this);
-    PageControl1->setGeometry(8, 8, 350, 232);
+    PageControl1->setGeometry(8, 8, 350, 322);
     TabSheet1 = new QWidget;
     TabSheet2 = new QWidget;
     PageControl1->addTab(TabSheet1, QStringLiteral("Spectrum"));
     PageControl1->addTab(TabSheet2, QStringLiteral("RF-Monitor"));
-    Image1 = MakeChart(TabSheet1);
-    Image2 = MakeChart(TabSheet2);
     StaticText40 = MakeCaption(TabSheet1, QString(), 6, 168, 100);
-    StaticText41 = MakeCaption(TabSheet1, QString(), 227, 168, 100);
+    StaticText41 = MakeCaption(TabSheet1, QString(), 228, 168, 100);
     StaticText41->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    MakeStepButtons(TabSheet1, 186);
+    MakeStepButtons(TabSheet1, 220);
 
     // --- live levels -------------------------------------------------
     Panel1 = new QWidget(this);
@@ -90,7 +88,7 @@ TForm3::TForm3(ComLink &link, ReceiverTable &table, QWidget *parent)
     BitBtn12 = MakeButton(Panel1, QStringLiteral("QOR"), 250, 196, 90, 28);
 
     // --- settings controls ------------------------------------------
-    const int y0 = 252;
+    const int y0 = 342;
     MakeCaption(this, QStringLiteral("Address"), 12, y0);
     Edit1 = Box(this, 90, y0, 70);
     MakeCaption(this, QStringLiteral("Name"), 190, y0, 50);
@@ -142,14 +140,73 @@ TForm3::TForm3(ComLink &link, ReceiverTable &table, QWidget *parent)
     StaticText56 = MakeBlock(squelchFrame, QRect(2, 2, 0, 14), ToQColor(pagelevels::Colour::Red));
     StaticText39 = MakeCaption(this, QString(), 352, y4, 80);
 
-    BitBtn13 = MakeButton(this, QStringLiteral("Exit"), 610, 424, 100, 32);
+    BitBtn13 = MakeButton(this, QStringLiteral("Exit"), 610, 514, 100, 32);
 
     Timer2 = new QTimer(this);
     Timer2->setInterval(60);
 
+    SpectrumLook spectrumLook;
+    spectrumLook.k26 = true;
+    spectrumLook.width = 320;
+    spectrumLook.frame = QColor(0x60, 0x9C, 0x05);
+    spectrumLook.placeholder = kBlanks6 + QStringLiteral("**");
+    spectrumLook.clearMHz = QStringLiteral("             MHZ");
+    spectrumLook.clearUv = QStringLiteral("        uV");
+    spectrumLook.clearDbm = QStringLiteral("        dBm");
+    spectrumLook.openingMHz = QStringLiteral("             MHZ");
+    spectrumLook.showPlaceholder = [this](const QString &t) {
+        for (QLineEdit *e : {Edit3, Edit4})
+            if (e->text() != t)
+                e->setText(t);
+    };
+    Spectrum = new SpectrumTab(*this, TabSheet1, spectrumLook);
+    PaintBox1 = Spectrum->PaintBox;
+    Image1 = Spectrum->Image;
+    BitBtn18 = Spectrum->RunButton;
+    BitBtn19 = Spectrum->PeakButton;
+    BitBtn20 = Spectrum->ClearButton;
+    BitBtn21 = Spectrum->NextButton;
+    BitBtn22 = Spectrum->DownButton;
+    BitBtn23 = Spectrum->UpButton;
+    StaticText31 = Spectrum->MarkerMHz;
+    StaticText32 = Spectrum->MarkerUv;
+    StaticText33 = Spectrum->MarkerDbm;
+    Label10 = Spectrum->ElapsedLabel;
+    RadioButton7 = Spectrum->SingleButton;
+    RadioButton8 = Spectrum->ContinuousButton;
+    RadioButton9 = Spectrum->HaltButton;
+
+    MonitorLook monitorLook;
+    monitorLook.k26 = true;
+    monitorLook.width = 320;
+    monitorLook.room = 350;
+    monitorLook.clearUv = QStringLiteral("        uV");
+    monitorLook.clearDbm = QStringLiteral("        dBm");
+    Monitor = new MonitorTab(*this, TabSheet2, monitorLook);
+    PaintBox2 = Monitor->PaintBox;
+    Image2 = Monitor->Image;
+    BitBtn15 = Monitor->RunButton;
+    BitBtn16 = Monitor->StopButton;
+    BitBtn17 = Monitor->ClearButton;
+    RadioButton1 = Monitor->FastButton;
+    RadioButton2 = Monitor->SlowButton;
+    StaticText27 = Monitor->UvA;
+    StaticText28 = Monitor->DbmA;
+    StaticText29 = Monitor->UvB;
+    StaticText30 = Monitor->DbmB;
+    Label6 = Monitor->ElapsedLabel;
+
     m_tabs = PageControl1;
-    m_spectrumImage = Image1;
-    m_monitorImage = Image2;
+    m_spectrumTab = Spectrum;
+    m_monitorTab = Monitor;
+    // Off while a sweep or a recording has the line.
+    m_exchangeControls = [this](bool on) {
+        for (QWidget *w : std::initializer_list<QWidget *> {Edit2, Edit6, BitBtn1, BitBtn2, BitBtn3, BitBtn4, BitBtn7,
+                                                             BitBtn8, BitBtn14})
+            w->setEnabled(on);
+    };
+    m_spectrumImage = Spectrum->Image;
+    m_monitorImage = Monitor->Image;
     m_frequencyBox = Edit6;
     m_nameBox = Edit2;
     m_levelTimer = Timer2;
@@ -204,8 +261,10 @@ bool TForm3::OpenDetailPageK26(int slot)
     StaticText41->setText(Edit8->text() + QStringLiteral("MHZ"));
 
     ShowOpenedPage();
-    // The step goes back to 25 kHz at every opening.
+    // The step goes back to 25 kHz and the sweep to Single at every opening.
     RadioButton3->setChecked(true);
+    RadioButton7->setChecked(true);
+    Spectrum->ReadScanStep();
     Timer2->start();
     return true;
 }
@@ -308,6 +367,8 @@ void TForm3::SetCommandsEnabled(bool on)
 void TForm3::BitBtn12Click()
 {
     Timer2->stop();
+    Monitor->StopRecording();
+    Spectrum->StopAtNextCheck();
     if (QorWaiting) {
         // A second click during the wait cancels it.
         QorWaiting = false;

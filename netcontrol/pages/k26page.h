@@ -1,5 +1,7 @@
 #pragma once
 #include "netcontrol/pages/pageform.h"
+#include "netcontrol/pages/rfmonitor.h"
+#include "netcontrol/pages/spectrum.h"
 
 class QLabel;
 class QLineEdit;
@@ -41,6 +43,29 @@ public:
     QPushButton *BitBtn13, *BitBtn14;
     QLabel *StaticText40, *StaticText41; // spectrum axis labels
     QTimer *Timer2;
+
+    // --- spectrum and RF monitor tabs ---------------------------------
+    SpectrumTab *Spectrum;
+    MonitorTab *Monitor;
+    ChartFrame *PaintBox1, *PaintBox2;
+    QPushButton *BitBtn18, *BitBtn19, *BitBtn20, *BitBtn21; // Run/Stop, Peak, Clear, Next P
+    QPushButton *BitBtn22, *BitBtn23;                       // marker down, up
+    QLabel *StaticText31, *StaticText32, *StaticText33;     // marker MHz, uV, dBm
+    QLabel *Label10;                                        // sweep time
+    QRadioButton *RadioButton7, *RadioButton8, *RadioButton9; // Single, Continuous, Halt
+    QPushButton *BitBtn15, *BitBtn16, *BitBtn17;            // monitor Run, Stop, Clear
+    QRadioButton *RadioButton1, *RadioButton2;              // Fast, Slow
+    QLabel *StaticText27, *StaticText28, *StaticText29, *StaticText30; // A uV, A dBm, B uV, B dBm
+    QLabel *Label6;                                         // recording time
+    void BitBtn18Click() { Spectrum->RunStopClick(); }
+    void BitBtn19Click() { Spectrum->PeakClick(); }
+    void BitBtn20Click() { Spectrum->ClearClick(); }
+    void BitBtn21Click() { Spectrum->NextPeakClick(); }
+    void BitBtn22Click() { Spectrum->MarkerStepClick(false); }
+    void BitBtn23Click() { Spectrum->MarkerStepClick(true); }
+    void BitBtn15Click() { Monitor->RunClick(); }
+    void BitBtn16Click() { Monitor->StopClick(); }
+    void BitBtn17Click() { Monitor->ClearClick(); }
 
     // --- handlers -------------------------------------------------------
     void FormCreate();

@@ -117,7 +117,7 @@ TForm7::TForm7(ComLink &link, ReceiverTable &table, QWidget *parent)
     : DetailPageForm(PageFamily::M4b, link, table, QStringLiteral("QOR-M4 Detail Functions"), parent),
       HandOver(link)
 {
-    setFixedSize(760, 500);
+    setFixedSize(800, 590);
 
     // --- pictures and label-buttons ----------------------------------
     Image1 = new QLabel(this);
@@ -179,24 +179,22 @@ TForm7::TForm7(ComLink &link, ReceiverTable &table, QWidget *parent)
 
     // --- charts ----------------------------------------------------------
     PageControl1 = new QTabWidget(this);
-    PageControl1->setGeometry(10, 248, 350, 240);
+    PageControl1->setGeometry(10, 248, 390, 330);
     TabSheet1 = new QWidget;
     TabSheet2 = new QWidget;
     TabSheet3 = new QWidget;
     PageControl1->addTab(TabSheet1, QStringLiteral("Spectrum"));
     PageControl1->addTab(TabSheet2, QStringLiteral("RF Monitor"));
     PageControl1->addTab(TabSheet3, QStringLiteral("Microphone EQ"));
-    Image3 = MakeChart(TabSheet1);
-    Image4 = MakeChart(TabSheet2);
     StaticText58 = MakeCaption(TabSheet1, QString(), 6, 168, 100);
-    StaticText59 = MakeCaption(TabSheet1, QString(), 227, 168, 100);
+    StaticText59 = MakeCaption(TabSheet1, QString(), 268, 168, 100);
     StaticText59->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    MakeStepButtons(TabSheet1, 188);
+    MakeStepButtons(TabSheet1, 220);
     StaticText23 = MakeCaption(TabSheet3, QString(), 6, 6, 60);
     BuildEqTab();
 
     // --- settings controls -----------------------------------------------
-    const int x0 = 380, y0 = 256;
+    const int x0 = 412, y0 = 256;
     MakeCaption(this, QStringLiteral("Address"), x0, y0);
     StaticText28 = Field(this, x0 + 80, y0, 50);
     MakeCaption(this, QStringLiteral("Name"), x0 + 150, y0, 50);
@@ -254,9 +252,69 @@ TForm7::TForm7(ComLink &link, ReceiverTable &table, QWidget *parent)
     Timer1 = new QTimer(this);
     Timer1->setInterval(100);
 
+    SpectrumLook spectrumLook;
+    spectrumLook.k26 = false;
+    spectrumLook.width = 360;
+    spectrumLook.frame = QColor(0x18, 0x8E, 0x8C);
+    spectrumLook.placeholder = QStringLiteral("**");
+    spectrumLook.clearMHz = QStringLiteral("           MHZ");
+    spectrumLook.clearUv = QStringLiteral("         uV");
+    spectrumLook.clearDbm = QStringLiteral("           dBm");
+    spectrumLook.openingMHz = QStringLiteral("        MHZ");
+    spectrumLook.markerStepReadsStep = true;
+    spectrumLook.stopStartsPoll = true;
+    spectrumLook.showPlaceholder = [this](const QString &t) {
+        StaticText31->setText(t);
+        StaticText32->setText(t);
+    };
+    Spectrum = new SpectrumTab(*this, TabSheet1, spectrumLook);
+    PaintBox1 = Spectrum->PaintBox;
+    Image3 = Spectrum->Image;
+    BitBtn4 = Spectrum->RunButton;
+    BitBtn5 = Spectrum->PeakButton;
+    BitBtn6 = Spectrum->ClearButton;
+    BitBtn7 = Spectrum->NextButton;
+    BitBtn19 = Spectrum->DownButton;
+    BitBtn20 = Spectrum->UpButton;
+    StaticText60 = Spectrum->MarkerMHz;
+    StaticText61 = Spectrum->MarkerUv;
+    StaticText62 = Spectrum->MarkerDbm;
+    StaticText64 = Spectrum->ElapsedLabel;
+    RadioButton7 = Spectrum->SingleButton;
+    RadioButton8 = Spectrum->ContinuousButton;
+    RadioButton9 = Spectrum->HaltButton;
+
+    MonitorLook monitorLook;
+    monitorLook.k26 = false;
+    monitorLook.width = 360;
+    monitorLook.room = 380;
+    monitorLook.frame = QColor(0x42, 0x96, 0x39);
+    monitorLook.clearUv = QStringLiteral("          uV");
+    monitorLook.clearDbm = QStringLiteral("          dBm");
+    Monitor = new MonitorTab(*this, TabSheet2, monitorLook);
+    PaintBox2 = Monitor->PaintBox;
+    Image4 = Monitor->Image;
+    BitBtn8 = Monitor->RunButton;
+    BitBtn9 = Monitor->StopButton;
+    BitBtn10 = Monitor->ClearButton;
+    RadioButton1 = Monitor->FastButton;
+    RadioButton2 = Monitor->SlowButton;
+    StaticText72 = Monitor->UvA;
+    StaticText73 = Monitor->DbmA;
+    StaticText75 = Monitor->ElapsedLabel;
+
     m_tabs = PageControl1;
-    m_spectrumImage = Image3;
-    m_monitorImage = Image4;
+    m_spectrumTab = Spectrum;
+    m_monitorTab = Monitor;
+    // Off while a sweep or a recording has the line.
+    m_exchangeControls = [this](bool on) {
+        for (QWidget *w : std::initializer_list<QWidget *> {Edit1, EditEx1, BitBtn11, BitBtn12, BitBtn13, BitBtn14,
+                                                             BitBtn21, BitBtn22, BitBtn3, StaticText45, StaticText46,
+                                                             StaticText47})
+            w->setEnabled(on);
+    };
+    m_spectrumImage = Spectrum->Image;
+    m_monitorImage = Monitor->Image;
     m_frequencyBox = EditEx1;
     m_nameBox = Edit1;
     m_levelTimer = Timer1;
@@ -440,6 +498,8 @@ void TForm7::QorMouseDown()
 {
     Press(StaticText138, true);
     Timer1->stop();
+    Monitor->StopRecording();
+    Spectrum->StopAtNextCheck();
     const unsigned generation = Generation();
     Guard([&] {
         const bool old = FirmwareBelow15();
@@ -465,6 +525,8 @@ void TForm7::EncryptionMouseUp(bool yes)
 {
     Press(yes ? StaticText139 : StaticText140, false);
     Timer1->stop();
+    Monitor->StopRecording();
+    Spectrum->StopAtNextCheck();
     const unsigned generation = Generation();
     Guard([&] {
         const bool old = FirmwareBelow15();

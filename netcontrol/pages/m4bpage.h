@@ -3,6 +3,8 @@
 #include "netcontrol/pages/pageform.h"
 #include "netcontrol/pages/eqhandover.h"
 #include "netcontrol/pages/eqtab.h"
+#include "netcontrol/pages/rfmonitor.h"
+#include "netcontrol/pages/spectrum.h"
 
 #include <QVector>
 
@@ -45,6 +47,27 @@ public:
     QTabWidget *PageControl1;
     QWidget *TabSheet1, *TabSheet2, *TabSheet3;
     QLabel *Image3, *Image4;                // spectrum and RF monitor charts
+    // --- spectrum and RF monitor tabs -----------------------------------
+    SpectrumTab *Spectrum;
+    MonitorTab *Monitor;
+    ChartFrame *PaintBox1, *PaintBox2;
+    QPushButton *BitBtn4, *BitBtn5, *BitBtn6, *BitBtn7;     // Run/Stop, Peak, Clear, Next P
+    QPushButton *BitBtn19, *BitBtn20;                       // marker down, up
+    QLabel *StaticText60, *StaticText61, *StaticText62;     // marker MHz, uV, dBm
+    QLabel *StaticText64;                                   // sweep time
+    QRadioButton *RadioButton7, *RadioButton8, *RadioButton9; // Single, Continuous, Halt
+    QPushButton *BitBtn8, *BitBtn9, *BitBtn10;              // monitor Run, Stop, Clear
+    QRadioButton *RadioButton1, *RadioButton2;              // Fast, Slow
+    QLabel *StaticText72, *StaticText73, *StaticText75;     // monitor uV, dBm, time
+    void BitBtn4Click() { Spectrum->RunStopClick(); }
+    void BitBtn5Click() { Spectrum->PeakClick(); }
+    void BitBtn6Click() { Spectrum->ClearClick(); }
+    void BitBtn7Click() { Spectrum->NextPeakClick(); }
+    void BitBtn19Click() { Spectrum->MarkerStepClick(false); }
+    void BitBtn20Click() { Spectrum->MarkerStepClick(true); }
+    void BitBtn8Click() { Monitor->RunClick(); }
+    void BitBtn9Click() { Monitor->StopClick(); }
+    void BitBtn10Click() { Monitor->ClearClick(); }
     QLabel *StaticText58, *StaticText59;    // spectrum axis labels
     QLabel *Image1, *Image2;                // receiver and transmitter pictures
     QVector<QLabel *> RfSegments, AfSegments, BatterySegments, SquelchSegments; // bottom to top

@@ -1,6 +1,9 @@
 #include "netcontrol/pages/pageform.h"
 
 #include "common/tvchannel.h"
+#include "netcontrol/pages/chartimage.h"
+#include "netcontrol/pages/rfmonitor.h"
+#include "netcontrol/pages/spectrum.h"
 #include "netcontrol/widgets/pagemessage.h"
 #include "netcontrol/program.h"
 
@@ -10,11 +13,6 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTimer>
-
-namespace {
-constexpr int kChartWidth = 321;
-constexpr int kChartHeight = 160;
-} // namespace
 
 QString ToQString(const std::string &s)
 {
@@ -30,13 +28,6 @@ DetailPageForm::DetailPageForm(PageFamily family, ComLink &link, ReceiverTable &
 }
 
 // --- building -----------------------------------------------------------
-
-QLabel *DetailPageForm::MakeChart(QWidget *tab)
-{
-    auto *image = new QLabel(tab);
-    image->setGeometry(6, 6, kChartWidth, kChartHeight);
-    return image;
-}
 
 void DetailPageForm::MakeStepButtons(QWidget *tab, int y)
 {
@@ -144,6 +135,11 @@ void DetailPageForm::FrequencyKeyPress(QChar &Key)
 
 void DetailPageForm::StepFrequency(bool up)
 {
+    // During a sweep only the text changes: the sweep goes on from there.
+    if (m_spectrumTab && m_spectrumTab->Running()) {
+        m_spectrumTab->StepBoxOnly(up, ScanStepKHz());
+        return;
+    }
     Guard([&] { ShowFrequencyChange(Core.StepFrequency(m_frequencyBox->text().toStdString(), ScanStepKHz(), up)); });
 }
 
@@ -208,25 +204,25 @@ void DetailPageForm::SendName()
 
 void DetailPageForm::PaintCharts()
 {
-    m_spectrum = QImage(kChartWidth, kChartHeight, QImage::Format_RGB32);
-    m_spectrum.fill(Qt::black);
-    m_monitor = m_spectrum.copy();
     m_squelchRow = -1;
-    m_spectrumImage->setPixmap(QPixmap::fromImage(m_spectrum));
-    m_monitorImage->setPixmap(QPixmap::fromImage(m_monitor));
+    m_spectrumImage->Blacken();
+    m_monitorImage->Blacken();
 }
 
 void DetailPageForm::DrawSquelchRow(const QColor &c)
 {
-    if (m_squelchRow < 0 || m_squelchRow >= kChartHeight)
+    if (m_squelchRow < 0)
         return;
-    for (QImage *img : {&m_spectrum, &m_monitor}) {
-        QPainter p(img);
+    for (ChartImage *chart : {m_spectrumImage, m_monitorImage}) {
+        const int width = chart->Image().width();
+        if (m_squelchRow >= chart->Image().height())
+            continue;
+        QPainter p(&chart->Buffer());
         p.setPen(c);
-        p.drawLine(0, m_squelchRow, kChartWidth, m_squelchRow);
+        p.drawLine(0, m_squelchRow, width, m_squelchRow);
+        p.end();
+        chart->Show(QRect(0, m_squelchRow, width, 1));
     }
-    m_spectrumImage->setPixmap(QPixmap::fromImage(m_spectrum));
-    m_monitorImage->setPixmap(QPixmap::fromImage(m_monitor));
 }
 
 void DetailPageForm::DrawSquelchLine()
@@ -250,6 +246,9 @@ void DetailPageForm::SquelchStep(bool up)
 {
     Guard([&] {
         EraseSquelchLine();
+        // The trace gets back the pixels the erased line covered.
+        if (m_spectrumTab)
+            m_spectrumTab->DrawSpectrumTrace();
         if (up)
             Core.SquelchUp();
         else
@@ -285,6 +284,10 @@ void DetailPageForm::ShowOpenedPage()
     ShowTvChannel();
     PaintCharts();
     DrawSquelchLine();
+    if (m_monitorTab)
+        m_monitorTab->ClearClick();
+    if (m_spectrumTab)
+        m_spectrumTab->ResetForOpening();
 }
 
 void DetailPageForm::closeEvent(QCloseEvent *e)
@@ -296,6 +299,11 @@ void DetailPageForm::closeEvent(QCloseEvent *e)
 void DetailPageForm::ClosePage()
 {
     m_levelTimer->stop();
+    // A running sweep or recording ends with the close (see Generation()).
+    if (m_spectrumTab)
+        m_spectrumTab->StopAtNextCheck();
+    if (m_monitorTab)
+        m_monitorTab->StopRecording();
     PollingEnabled = 1;
     ++m_generation;
 }

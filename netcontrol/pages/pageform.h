@@ -7,8 +7,12 @@
 #include <QImage>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
+class ChartImage;
+class MonitorTab;
+class SpectrumTab;
 class QLabel;
 class QRadioButton;
 class QTabWidget;
@@ -61,13 +65,17 @@ protected:
 
     // --- the controls the shared routines work on (set by the form) -------
     QTabWidget *m_tabs = nullptr;
-    QLabel *m_spectrumImage = nullptr, *m_monitorImage = nullptr;
+    ChartImage *m_spectrumImage = nullptr, *m_monitorImage = nullptr;
+    // The spectrum and RF monitor tabs, and the switch of the controls that
+    // start an exchange of their own (off while a sweep or recording runs).
+    SpectrumTab *m_spectrumTab = nullptr;
+    MonitorTab *m_monitorTab = nullptr;
+    std::function<void(bool enabled)> m_exchangeControls;
     TEditEx *m_frequencyBox = nullptr;
     TEditEx *m_nameBox = nullptr;
     QTimer *m_levelTimer = nullptr;
 
     // Builders of the controls both pages have.
-    QLabel *MakeChart(QWidget *tab);
     void MakeStepButtons(QWidget *tab, int y);
     TEditEx *MakeNameBox(const QRect &geometry);
 
@@ -111,12 +119,13 @@ protected:
     void closeEvent(QCloseEvent *e) override;
 
 private:
+    friend class SpectrumTab;
+    friend class MonitorTab;
     int ScanStepKHz() const;
     void ShowFrequencyChange(const DetailPage::FrequencyChange &c);
     void AfterGroupChannel(DetailPage::Outcome o);
     void DrawSquelchRow(const QColor &c);
 
-    QImage m_spectrum, m_monitor;
     int m_squelchRow = -1;
     // Bumped by every close, so that a wait begun before it ends quietly.
     unsigned m_generation = 0;

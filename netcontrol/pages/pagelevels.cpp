@@ -71,6 +71,11 @@ AntennaDbuv AlignedDbuv(int rawA, int rawB, RfPoint calA, RfPoint calB)
     return {TruncDbuv(RfDbuv(a, calA)), TruncDbuv(RfDbuv(b, calB))};
 }
 
+std::pair<int, int> AlignedRaw(int rawA, int rawB, RfPoint calA, RfPoint calB)
+{
+    return AlignRaw(rawA, rawB, calA, calB);
+}
+
 int K26SquelchDbuv(const std::string &thresholdText, RfPoint calA)
 {
     const auto raw = frame::parseHex(thresholdText);

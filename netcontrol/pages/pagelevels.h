@@ -4,6 +4,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <utility>
 
 // What the detail pages show of a receiver's status poll and squelch, as
 // plain values: the pages' windows only copy them onto their controls.
@@ -42,6 +43,8 @@ struct AntennaDbuv {
     int a = 0, b = 0;
 };
 AntennaDbuv AlignedDbuv(int rawA, int rawB, RfPoint calA, RfPoint calB);
+// The raw readings themselves on that common base (A, B).
+std::pair<int, int> AlignedRaw(int rawA, int rawB, RfPoint calA, RfPoint calB);
 
 // The squelch level in whole dBuV that the K26 page compares with: the
 // threshold text as hex (1 when it is none) through antenna A's calibration.
