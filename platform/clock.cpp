@@ -1,3 +1,4 @@
+#include <sys/prctl.h>
 #include "clock.h"
 
 #include <chrono>
@@ -27,6 +28,13 @@ void sleepMs(int ms)
 {
     if (ms > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+void preciseWaits()
+{
+#ifdef PR_SET_TIMERSLACK
+    ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+#endif
 }
 
 void sleepUs(std::int64_t us)

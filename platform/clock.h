@@ -15,4 +15,9 @@ std::int64_t monotonicUs();
 void sleepMs(int ms);
 void sleepUs(std::int64_t us);
 
+// Asks that the calling thread's timed waits end as close to their time as
+// the system allows (by default a wait may end tens of microseconds late,
+// which adds up over the byte-by-byte timing of a serial exchange).
+void preciseWaits();
+
 } // namespace platform

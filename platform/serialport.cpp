@@ -45,6 +45,8 @@ bool SerialPort::probe(const std::string &comName)
 
 bool SerialPort::open(const std::string &comName)
 {
+    // Reads wait for bytes that are due within a fraction of a millisecond.
+    preciseWaits();
     close();
     m_comName = comName;
     const std::string device = ComDirectory::resolve(comName);

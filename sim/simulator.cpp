@@ -315,6 +315,8 @@ void Simulator::sendDue()
 
 void Simulator::run()
 {
+    // The simulated line's byte timing is only as good as this thread's waits.
+    platform::preciseWaits();
     std::string line;
     char buf[256];
     while (!m_stop) {
