@@ -25,7 +25,7 @@ extern unsigned char PollingEnabled;
 // while it is set.
 extern bool ScanRunning;
 
-// Set once the program has decided to end (an identity error); long loops
+// Set once the program has decided to end; long loops
 // stop at their next step.
 extern bool ProgramEnding;
 

@@ -27,6 +27,10 @@ public:
     // A device may use it to gather them with fewer wake-ups; it changes
     // neither what is read nor when a read gives up.
     virtual void expectReply(int /*bytes*/) {}
+    // Why the last open failed, naming the port ("COM3: Permission
+    // denied"); empty after a successful open and when the port simply is
+    // not there (no device entry), which is no fault to report.
+    virtual std::string openFailure() const { return {}; }
 };
 
 // A COM port used synchronously from one thread: no receive thread, no
@@ -71,8 +75,10 @@ public:
 
     const std::string &deviceName() const { return m_comName; }
     const std::string &lastError() const { return m_lastError; }
+    std::string openFailure() const override { return m_absent ? std::string() : m_openFailure; }
 
 private:
+    bool openDevice(const std::string &comName);
     void fail(const char *what);
     int m_fd = -1;
     std::string m_pending; // bytes read from the device, not yet handed out
@@ -81,6 +87,8 @@ private:
     LineSettings m_settings;
     std::string m_comName;
     std::string m_lastError;
+    std::string m_openFailure;
+    bool m_absent = false;
 };
 
 } // namespace platform
