@@ -580,10 +580,10 @@ private slots:
         Form1->Europe1->trigger();
         QCOMPARE(TvRegion, 3);
         QVERIFY(Form1->Europe1->isChecked() && !Form1->Taiwan1->isChecked());
-        // A stored number outside the regions changes no check mark.
+        // A stored number outside the regions takes the default.
         TvRegion = ParseTvRegion("9", true);
         Form1->CheckTvRegionItem();
-        QVERIFY(Form1->Europe1->isChecked());
+        QVERIFY(Form1->Taiwan1->isChecked() && !Form1->Europe1->isChecked());
         QCOMPARE(ParseTvRegion("", false), 5);
         QCOMPARE(ParseTvRegion("x3", true), 5);
         QCOMPARE(ParseTvRegion("3", true), 3);
