@@ -15,6 +15,7 @@
 #include "platform/launcher.h"
 #include "platform/messagechannel.h"
 #include "netcontrol/program.h"
+#include "netcontrol/widgets/okcancel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -51,9 +52,7 @@ Kvt2NetDialogs &Dialogs()
             box.exec();
         },
         [] {
-            return QMessageBox::question(nullptr, Caption, QStringLiteral("Really Want To Quit ?"),
-                                         QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel)
-                == QMessageBox::Ok;
+            return AskOkCancel(nullptr, Caption, QStringLiteral("Really Want To Quit ?"));
         }};
     return d;
 }
