@@ -121,7 +121,7 @@ TEST(TvRegionStore, AGarbageFileIsWrittenOverWithoutAFalseAlarm)
     const QString file = config.path() + "/KESTA/KVT2Net.ini";
     ASSERT_TRUE(QDir().mkpath(config.path() + "/KESTA"));
     const QByteArray garbage[] = {
-        QByteArray("\x00\xff[[[=\n\x01TV", 12), QByteArray("[General\nTV=12=\n\"unclosed"), QByteArray(4096, '\xfe'),
+        QByteArray("\x00\xff[[[=\n\x01TV", 10), QByteArray("[General\nTV=12=\n\"unclosed"), QByteArray(4096, '\xfe'),
     };
     for (const QByteArray &g : garbage) {
         QFile f(file);
