@@ -122,6 +122,10 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     // The window is reachable under its caption from its creation on.
     listener = new platform::MessageListener(this);
     connect(listener, &platform::MessageListener::messageReceived, this, &TForm1::Dispatch);
+    // Kvt2Net cannot reach the window while this lasts: say so; the
+    // listener keeps trying.
+    connect(listener, &platform::MessageListener::listenFailed, this,
+            [this](const QString &why) { showStatus(why.toStdString()); });
     listener->listen(kCaption);
 
     // A sizable window that opens smaller than its contents: the user enlarges

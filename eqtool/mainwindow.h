@@ -267,6 +267,9 @@ private:
     void rowSelected(int row);
     void barMoved(const std::function<void()> &move);
     void manualEditKeyPress(QLineEdit *edit, int row, int &Key);
+    // The key handler of the manual edit at `index` (0..17: row by row,
+    // frequency, Q, gain).
+    void rowEditKeyPress(int index, int &Key);
     // Runs a handler's body; a failure is shown in the class library's error
     // box instead of escaping into the event loop.
     void guarded(const std::function<void()> &body);

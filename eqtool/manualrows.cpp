@@ -198,12 +198,6 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() != QEvent::KeyPress)
         return QMainWindow::eventFilter(watched, event);
-    void (TForm1::*handlers[18])(int &) = {
-        &TForm1::Edit6KeyPress,  &TForm1::Edit7KeyPress,  &TForm1::Edit8KeyPress,  &TForm1::Edit9KeyPress,
-        &TForm1::Edit10KeyPress, &TForm1::Edit11KeyPress, &TForm1::Edit12KeyPress, &TForm1::Edit13KeyPress,
-        &TForm1::Edit14KeyPress, &TForm1::Edit15KeyPress, &TForm1::Edit16KeyPress, &TForm1::Edit17KeyPress,
-        &TForm1::Edit18KeyPress, &TForm1::Edit19KeyPress, &TForm1::Edit20KeyPress, &TForm1::Edit21KeyPress,
-        &TForm1::Edit22KeyPress, &TForm1::Edit23KeyPress};
     for (std::size_t r = 0; r < rowFrequency.size(); ++r) {
         QLineEdit *rowEdits[3] = {rowFrequency[r], rowQ[r], rowGain[r]};
         for (int c = 0; c < 3; ++c) {
@@ -213,12 +207,39 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
             if (key < 0)
                 return false;
             const int typed = key;
-            (this->*handlers[3 * r + static_cast<std::size_t>(c)])(key);
+            rowEditKeyPress(3 * static_cast<int>(r) + c, key);
             // A filtered key never reaches the edit; Enter has been handled.
             return key == 0 || typed == 13;
         }
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void TForm1::rowEditKeyPress(int index, int &Key)
+{
+    // A plain call per edit: a call through a table of pointers to members
+    // was miscompiled under the sanitizers' bounds checks.
+    switch (index) {
+    case 0: Edit6KeyPress(Key); break;
+    case 1: Edit7KeyPress(Key); break;
+    case 2: Edit8KeyPress(Key); break;
+    case 3: Edit9KeyPress(Key); break;
+    case 4: Edit10KeyPress(Key); break;
+    case 5: Edit11KeyPress(Key); break;
+    case 6: Edit12KeyPress(Key); break;
+    case 7: Edit13KeyPress(Key); break;
+    case 8: Edit14KeyPress(Key); break;
+    case 9: Edit15KeyPress(Key); break;
+    case 10: Edit16KeyPress(Key); break;
+    case 11: Edit17KeyPress(Key); break;
+    case 12: Edit18KeyPress(Key); break;
+    case 13: Edit19KeyPress(Key); break;
+    case 14: Edit20KeyPress(Key); break;
+    case 15: Edit21KeyPress(Key); break;
+    case 16: Edit22KeyPress(Key); break;
+    case 17: Edit23KeyPress(Key); break;
+    default: break;
+    }
 }
 
 void TForm1::manualEditKeyPress(QLineEdit *edit, int row, int &Key)

@@ -40,7 +40,8 @@ int ParseTvRegion(const std::string &stored, bool present)
     if (*first == '+')
         ++first;
     const auto [end, ec] = std::from_chars(first, last, value);
-    if (ec != std::errc() || end != last)
+    // Only the six regions are kept; anything else is as good as absent.
+    if (ec != std::errc() || end != last || value < 1 || value > 6)
         return DefaultTvRegion;
     return value;
 }

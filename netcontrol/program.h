@@ -10,8 +10,8 @@ class ReceiverTable;
 ComLink &Link();
 ReceiverTable &Table();
 
-// 1..6 = Australia, China, Europe, Japan, Taiwan, USA. Another number read
-// from the settings store is kept as it is and written back at exit.
+// 1..6 = Australia, China, Europe, Japan, Taiwan, USA. A stored number
+// outside 1..6 takes the default, as a missing one does.
 extern int TvRegion;
 constexpr int DefaultTvRegion = 5;
 
@@ -25,7 +25,7 @@ extern unsigned char PollingEnabled;
 // while it is set.
 extern bool ScanRunning;
 
-// Set once the program has decided to end (an identity error); long loops
+// Set once the program has decided to end; long loops
 // stop at their next step.
 extern bool ProgramEnding;
 
@@ -35,8 +35,8 @@ extern bool ProgramEnding;
 std::string PanelAntennaLetter(int slot);
 extern std::string (*PanelAntennaLetterSource)(int slot);
 
-// The TV region as stored ("TV" value): a decimal number, or the default
-// when absent or not a number.
+// The TV region as stored ("TV" value): a decimal number 1..6, or the default
+// when absent, not a number or outside the regions.
 int ParseTvRegion(const std::string &stored, bool present);
 
 // The TV region of the per-user settings store ("TV"): the default when absent

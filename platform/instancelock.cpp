@@ -6,11 +6,17 @@
 
 namespace platform {
 
-InstanceLock::InstanceLock(const std::string &name)
+std::string userRuntimeFolder()
 {
     QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (dir.isEmpty())
         dir = QDir::tempPath();
+    return dir.toStdString();
+}
+
+InstanceLock::InstanceLock(const std::string &name)
+{
+    const QString dir = QString::fromStdString(userRuntimeFolder());
     QString safe = QString::fromStdString(name);
     safe.replace(QLatin1Char(' '), QLatin1Char('_')).replace(QLatin1Char('/'), QLatin1Char('_'));
     m_path = (dir + QLatin1Char('/') + safe + QStringLiteral(".lock")).toStdString();

@@ -6,6 +6,11 @@ class QLockFile;
 
 namespace platform {
 
+// The user's own runtime folder ($XDG_RUNTIME_DIR, else a private folder of
+// the user's that Qt makes), where the instance locks and the message
+// channels live.
+std::string userRuntimeFolder();
+
 // One running instance per user: a lock file in the user's runtime folder,
 // named after the program's lock name. A lock left by a crashed process is
 // taken over.

@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -49,33 +50,55 @@ bool SerialPort::open(const std::string &comName)
     preciseWaits();
     close();
     m_comName = comName;
+    m_absent = false;
+    const bool ok = openDevice(comName);
+    m_openFailure = ok ? std::string() : m_lastError;
+    return ok;
+}
+
+bool SerialPort::openDevice(const std::string &comName)
+{
     const std::string device = ComDirectory::resolve(comName);
     m_errorNumber = 0;
     if (device.empty()) {
+        struct stat entry {};
+        const std::string path = ComDirectory::entryPath(comName);
+        m_absent = path.empty() || ::lstat(path.c_str(), &entry) != 0;
         m_errorNumber = ENOENT;
-        m_lastError = "no device entry for " + comName;
+        m_lastError = m_absent ? comName + ": no such port" : comName + ": the device entry leads nowhere";
         return false;
     }
-    if (!ComDirectory::isTerminalDevice(device)) {
+    struct stat st {};
+    if (::stat(device.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) {
         m_errorNumber = ENOTTY;
-        m_lastError = comName + " is not a serial device";
+        m_lastError = comName + ": not a serial device (" + device + ")";
         return false;
     }
+    // Opening a terminal without O_NOCTTY could make it our controlling tty;
+    // O_NONBLOCK keeps a modem device from waiting for carrier.
     const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         m_errorNumber = errno;
         m_lastError = comName + ": " + std::strerror(errno);
         return false;
     }
-    // Exclusive use: a port another program (or another part of this one)
-    // holds is refused, as a second open of a COM port is.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        m_errorNumber = EBUSY;
-        m_lastError = comName + " is in use";
+    if (::isatty(fd) != 1) {
+        m_errorNumber = ENOTTY;
+        m_lastError = comName + ": not a serial device (" + device + ")";
         ::close(fd);
         return false;
     }
-    ::ioctl(fd, TIOCEXCL);
+    // Exclusive use: a port another program (or another part of this one)
+    // holds is refused, as a second open of a COM port is. The lock belongs
+    // to this descriptor and ends with it. The terminal's own exclusive mode
+    // is not used: it outlives the close, so the next open of the same port
+    // by anyone but root would fail with "device busy".
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        m_errorNumber = EBUSY;
+        m_lastError = comName + ": in use by another program";
+        ::close(fd);
+        return false;
+    }
     m_fd = fd;
     m_pending.clear();
     m_lastError.clear();
@@ -134,6 +157,9 @@ bool SerialPort::isOpen() const
 void SerialPort::close()
 {
     if (m_fd >= 0) {
+        // Should anything have set the terminal's exclusive mode, clear it:
+        // it outlives the close and would refuse the next open.
+        ::ioctl(m_fd, TIOCNXCL);
         ::flock(m_fd, LOCK_UN);
         ::close(m_fd);
         m_fd = -1;

@@ -30,6 +30,10 @@ public:
     // The system's error number of the last failed open or configure (0 when
     // none is known): a missing entry gives the number of "no such file".
     virtual int lastErrorNumber() const { return 0; }
+    // Why the last open failed, naming the port ("COM3: Permission
+    // denied"); empty after a successful open and when the port simply is
+    // not there (no device entry), which is no fault to report.
+    virtual std::string openFailure() const { return {}; }
 };
 
 // A COM port used synchronously from one thread: no receive thread, no
@@ -75,8 +79,10 @@ public:
     const std::string &deviceName() const { return m_comName; }
     const std::string &lastError() const { return m_lastError; }
     int lastErrorNumber() const override { return m_errorNumber; }
+    std::string openFailure() const override { return m_absent ? std::string() : m_openFailure; }
 
 private:
+    bool openDevice(const std::string &comName);
     void fail(const char *what);
     int m_fd = -1;
     std::string m_pending; // bytes read from the device, not yet handed out
@@ -86,6 +92,8 @@ private:
     std::string m_comName;
     std::string m_lastError;
     int m_errorNumber = 0;
+    std::string m_openFailure;
+    bool m_absent = false;
 };
 
 } // namespace platform

@@ -34,7 +34,13 @@ bool SettingsStore::setValue(const std::string &group, const std::string &key, c
 {
     m_settings->setValue(keyOf(group, key), QString::fromStdString(value));
     m_settings->sync();
-    return m_settings->status() == QSettings::NoError;
+    // A file that did not parse when it was read (FormatError) is written
+    // all the same: only a failed write is a failure, and what counts is
+    // that the value can be read back from the file.
+    if (m_settings->status() == QSettings::AccessError)
+        return false;
+    const QSettings check(m_settings->fileName(), QSettings::IniFormat);
+    return check.value(keyOf(group, key)).toString() == QString::fromStdString(value);
 }
 
 std::string SettingsStore::fileName() const

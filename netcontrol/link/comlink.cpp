@@ -17,13 +17,17 @@ ComLink::ComLink(DeviceFactory factory)
 int ComLink::ProbeComPorts()
 {
     PortIndex = 0;
+    ProbeFailures.clear();
     for (int n = 1; n <= HighestProbedPort; ++n) {
         const std::string name = "COM" + std::to_string(n);
         auto probe = m_factory();
         const bool ok = probe->open(name);
         probe->close();
-        if (!ok)
+        if (!ok) {
+            if (std::string why = probe->openFailure(); !why.empty())
+                ProbeFailures.push_back(std::move(why));
             continue;
+        }
         PortIndex += 1;
         if (AddComPortItem)
             AddComPortItem(PortIndex, name);
@@ -37,9 +41,14 @@ int ComLink::ProbeComPorts()
 bool ComLink::OpenPort(const std::string &comName, int timeoutMs)
 {
     CloseComPort();
+    OpenFailure.clear();
     auto dev = m_factory();
-    if (!dev->open(comName))
+    if (!dev->open(comName)) {
+        OpenFailure = dev->openFailure();
+        if (OpenFailure.empty())
+            OpenFailure = comName + ": no such port";
         return false;
+    }
     platform::LineSettings settings;
     settings.baudRate = 115200;
     settings.readTimeoutMs = timeoutMs;
@@ -47,6 +56,7 @@ bool ComLink::OpenPort(const std::string &comName, int timeoutMs)
     if (!dev->configure(settings)) {
         // A port that takes no line settings is skipped; it is closed here
         // rather than left open and unusable.
+        OpenFailure = comName + ": the line settings were refused";
         dev->close();
         return false;
     }

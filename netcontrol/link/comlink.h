@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 // The program's one COM port and its one exchange buffer. Every exchange with
 // a receiver goes: put the command into CommandBuffer, SendCommand, and only
@@ -38,6 +39,11 @@ public:
     std::array<std::string, 11> ComPortNames {};
     int PortIndex = 0;
     std::string CurrentPortName;
+    // Why ports that are there did not open: filled by ProbeComPorts (one
+    // line per port, "COM3: Permission denied") and by OpenPort (the last
+    // failure; empty after a successful open).
+    std::vector<std::string> ProbeFailures;
+    std::string OpenFailure;
 
     // --- primitives ----------------------------------------------------
     // Probes COM1..COM20, lists up to six ports found in ascending order and

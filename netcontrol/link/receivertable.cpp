@@ -66,6 +66,19 @@ std::string M4bModeText(int code)
     return "D";
 }
 
+bool IsStatusReply(const std::string &r, const std::string &address)
+{
+    if (r.size() != static_cast<size_t>(StatusReplyLength) || r[0] != '$' || r.back() != '\r'
+        || address.size() != 2 || !frame::echoMatches(r, address))
+        return false;
+    for (int pos = 4; pos <= 10; pos += 2) {
+        const std::string f = frame::field(r, pos, 2);
+        if (f.size() != 2 || !frame::parseHex(f))
+            return false;
+    }
+    return true;
+}
+
 ReceiverTable::ReceiverTable(ComLink &link)
     : m_link(link)
 {
@@ -107,7 +120,7 @@ bool ReceiverTable::ReadIdentity(int slot)
         if (RfScale == std::array<int, 4> {1, 1, 40, 40}) {
             IdentityErrorCount += 1;
             if (IdentityErrorCount >= 1)
-                m_listener->IdentityError();
+                AddressError(slot);
         }
     } else {
         RfScale = {1, 1, 10, 10};
@@ -230,18 +243,35 @@ bool ReceiverTable::PollReceiver(int slot)
     const std::string r = Ask(slot, msg::StatusPoll(Address(slot)));
     if (r.empty())
         return false;
-    DecodeStatus(slot, r);
-    return true;
+    return DecodeStatus(slot, r);
 }
 
-void ReceiverTable::DecodeStatus(int slot, const std::string &reply)
+void ReceiverTable::AddressError(int slot)
 {
-    if (!ValidSlot(slot) || reply.empty())
-        return;
-    if (ModelCodeText == "K26")
+    // One faulty receiver must not stop the monitoring of the whole bank:
+    // it leaves the poll, the others go on.
+    if (ValidSlot(slot))
+        RxOffline[static_cast<size_t>(slot)] = 1;
+    m_listener->ReceiverAddressError(slot);
+}
+
+bool ReceiverTable::DecodeStatus(int slot, const std::string &reply)
+{
+    if (!ValidSlot(slot) || !IsStatusReply(reply, Address(slot)))
+        return false;
+    if (ModelCodeText == "K26") {
         m_listener->ShowK26Levels(slot, DecodeK26Status(reply));
-    else if (ModelCodeText == "M4b")
-        m_listener->ShowM4bLevels(slot, DecodeM4bStatus(reply));
+    } else if (ModelCodeText == "M4b") {
+        m_diversityError = false;
+        const M4bPanelLevels levels = DecodeM4bStatus(reply);
+        if (m_diversityError) {
+            m_diversityError = false;
+            AddressError(slot);
+        } else {
+            m_listener->ShowM4bLevels(slot, levels);
+        }
+    }
+    return true;
 }
 
 K26PanelLevels ReceiverTable::DecodeK26Status(const std::string &r) const
@@ -270,7 +300,7 @@ M4bPanelLevels ReceiverTable::DecodeM4bStatus(const std::string &r)
     if (diversity == 55) {
         IdentityErrorCount += 1;
         if (IdentityErrorCount >= 2)
-            m_listener->IdentityError();
+            m_diversityError = true;
     }
     return out;
 }

@@ -49,8 +49,12 @@ public:
     virtual void SetSpeakerGlyph(const std::string & /*statusText*/) {}
     virtual void ShowK26Levels(int /*slot*/, const K26PanelLevels &) {}
     virtual void ShowM4bLevels(int /*slot*/, const M4bPanelLevels &) {}
-    // "Error ! Check Receiver's Address": shown, then the program ends.
-    virtual void IdentityError() {}
+    // "Error ! Check Receiver's Address" for the receiver of the slot: its
+    // identity carried no calibration, or an M4b reported the diversity
+    // code 55 once too often. The table has already marked the slot
+    // offline; the screen shows the message naming the address and shows
+    // the slot offline. The other receivers go on being polled.
+    virtual void ReceiverAddressError(int /*slot*/) {}
 };
 
 // Two-point RF calibration of one antenna: raw `low` reads as 6 dBuV, raw
@@ -74,6 +78,13 @@ struct BatteryView {
 BatteryView K26Battery(int value);
 int M4bRfBar(int raw, RfPoint cal);   // unclamped
 std::string M4bModeText(int diversityCode);
+
+// A status reply counts only when it is the answer of the receiver asked:
+// "$", that receiver's address, four fields of two hex digits each, CR, and
+// nothing else (both families answer with twelve characters). Anything else
+// is no answer for that try.
+constexpr int StatusReplyLength = 12;
+bool IsStatusReply(const std::string &reply, const std::string &address);
 
 constexpr int ReceiverTableSize = 70;
 constexpr int MaxReceivers = 64;
@@ -127,8 +138,9 @@ public:
     void SendDiversityAntenna(int slot);
 
     // Decodes a status reply with the decoder of ModelCodeText (nothing for
-    // an unknown family).
-    void DecodeStatus(int slot, const std::string &reply);
+    // an unknown family). False, with nothing shown, for a reply that is not
+    // a status reply of the slot's receiver (IsStatusReply).
+    bool DecodeStatus(int slot, const std::string &reply);
     K26PanelLevels DecodeK26Status(const std::string &reply) const;
     // Also counts the diversity code 55 towards the identity error.
     M4bPanelLevels DecodeM4bStatus(const std::string &reply);
@@ -141,7 +153,9 @@ public:
 
 private:
     std::string Ask(int slot, const std::string &command);
+    void AddressError(int slot);
     ComLink &m_link;
+    bool m_diversityError = false; // set by DecodeM4bStatus, taken by DecodeStatus
     ReceiverTableListener m_nullListener;
     ReceiverTableListener *m_listener = &m_nullListener;
     std::string m_noAddress;

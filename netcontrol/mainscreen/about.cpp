@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QScreen>
 
+#include <algorithm>
+
 TForm5 *Form5 = nullptr;
 
 TForm5::TForm5(QWidget *parent)
@@ -28,7 +30,11 @@ TForm5::TForm5(QWidget *parent)
     maker->setGeometry(64, 22, 160, 22);
 
     auto *credit = new QLabel(QStringLiteral("Network receiver control for Vandrel UHF wireless receivers"), this);
+    // Two lines where the font is too wide for one.
+    credit->setWordWrap(true);
     credit->setGeometry(64, 60, 340, 20);
+    if (credit->heightForWidth(340) > 20)
+        credit->setGeometry(64, 56, 340, std::min(120 - 56, credit->heightForWidth(340)));
 
     auto *title = new QLabel(QStringLiteral("2.Net"), this);
     QFont t;

@@ -23,6 +23,8 @@ void Discovery::EnumerateComPorts()
 {
     const int count = m_link.ProbeComPorts();
     if (count == 0) {
+        for (const std::string &why : m_link.ProbeFailures)
+            m_view.PortNotOpened(why);
         m_view.NoComPort();
         return;
     }
@@ -33,8 +35,10 @@ void Discovery::ConnectComPort(int count)
 {
     for (int i = count; i >= 1; --i) {
         m_link.CurrentPortName = m_link.ComPortNames[static_cast<size_t>(i)];
-        if (!m_link.OpenPort(m_link.CurrentPortName, ComLink::ScanTimeoutMs))
+        if (!m_link.OpenPort(m_link.CurrentPortName, ComLink::ScanTimeoutMs)) {
+            m_view.PortNotOpened(m_link.OpenFailure);
             continue;
+        }
         m_link.PortIndex = i;
         CheckConnectedReceivers();
         if (ProgramEnding)
@@ -119,7 +123,10 @@ void Discovery::ScanReceivers()
             if (model == "M4b")
                 t.SendDiversityAntenna(slot);
         }
-        t.PollReceiver(slot);
+        // A receiver whose identity was an address error is kept in its
+        // slot, offline; the others are scanned on.
+        if (t.RxOffline[static_cast<size_t>(slot)] != 1)
+            t.PollReceiver(slot);
         if (ProgramEnding)
             return;
         t.ReadName(slot);
@@ -144,8 +151,11 @@ void Discovery::ScanReceivers()
 
 bool Discovery::ReconnectCurrentPort()
 {
-    if (!m_link.OpenPort(m_link.CurrentPortName, ComLink::ReopenTimeoutMs))
+    if (!m_link.OpenPort(m_link.CurrentPortName, ComLink::ReopenTimeoutMs)) {
+        if (!m_link.CurrentPortName.empty())
+            m_view.PortNotOpened(m_link.OpenFailure);
         return false;
+    }
     CheckConnectedReceivers();
     if (m_table.ReceiverCount > 0)
         return true;

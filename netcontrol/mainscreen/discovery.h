@@ -23,6 +23,9 @@ public:
     virtual std::string PanelFamily(int /*slot*/) const { return {}; }
     // "Can't Open COM Port".
     virtual void NoComPort() {}
+    // A port that is there did not open, or took no line settings: `why`
+    // names the port and the reason ("COM3: Permission denied").
+    virtual void PortNotOpened(const std::string & /*why*/) {}
     // A port with receivers is open: the main poll may start.
     virtual void PortConnected() {}
     // End of a scan: the screen is laid out afresh.

@@ -3,6 +3,7 @@
 
 #include "netcontrol/mainscreen/mainwindow.h"
 
+#include <algorithm>
 #include <QEvent>
 #include <QLabel>
 
@@ -26,7 +27,13 @@ TForm6::TForm6(QWidget *parent)
     StaticText4 = item(QStringLiteral("Show Receiver's Address_Name"), 40);
     StaticText3 = item(QStringLiteral("Show Squelch"), 60);
     StaticText3->hide();
-    resize(175, 57);
+    // 175 wide, or as wide as the longest text where this font needs more.
+    int wide = 175;
+    for (QLabel *l : {StaticText1, StaticText2, StaticText4})
+        wide = std::max(wide, l->fontMetrics().horizontalAdvance(l->text()) + 2 * l->margin() + 4);
+    for (QLabel *l : {StaticText1, StaticText2, StaticText3, StaticText4})
+        l->resize(wide, l->height());
+    resize(wide, 57);
     Highlight(nullptr);
 }
 

@@ -17,6 +17,7 @@
 #include "platform/launcher.h"
 #include "platform/messagechannel.h"
 #include "netcontrol/program.h"
+#include "netcontrol/widgets/okcancel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -54,9 +55,7 @@ Kvt2NetDialogs &Dialogs()
             box.exec();
         },
         [] {
-            return QMessageBox::question(nullptr, Caption, QStringLiteral("Really Want To Quit ?"),
-                                         QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel)
-                == QMessageBox::Ok;
+            return AskOkCancel(nullptr, Caption, QStringLiteral("Really Want To Quit ?"));
         }};
     return d;
 }
@@ -294,13 +293,12 @@ void TForm1::closeEvent(QCloseEvent *event)
     FormClose();
 }
 
-void TForm1::IdentityError()
+void TForm1::ReceiverAddressError(int slot)
 {
-    ProgramEnding = true;
-    Timer1->stop();
-    Timer2->stop();
-    Dialogs().message(QStringLiteral("Error ! Check Receiver's Address"));
-    EndProgram();
+    // The receiver is already out of the poll; the bank goes on.
+    MarkOffline(slot);
+    const QString address = QString::fromStdString(Table().Address(slot));
+    Dialogs().message(QStringLiteral("Error ! Check Receiver's Address %1").arg(address));
 }
 
 void TForm1::ReportError(const std::exception &e)
@@ -402,6 +400,11 @@ void TForm1::NoComPort()
     Dialogs().message(QStringLiteral("Can't Open COM Port"));
 }
 
+void TForm1::PortNotOpened(const std::string &why)
+{
+    Dialogs().message(QStringLiteral("Can't Open %1").arg(QString::fromStdString(why)));
+}
+
 void TForm1::PortConnected()
 {
     Timer1->start();
@@ -410,6 +413,11 @@ void TForm1::PortConnected()
 void TForm1::ScanFinished()
 {
     ShowScreen1();
+    // Receivers taken out during the scan (address error) show offline.
+    const ReceiverTable &t = Table();
+    for (int s = 1; s <= t.ReceiverCount && ReceiverTable::ValidSlot(s); ++s)
+        if (t.RxOffline[static_cast<size_t>(s)] == 1)
+            MarkOffline(s);
 }
 
 void TForm1::ResetPanelsForRescan()

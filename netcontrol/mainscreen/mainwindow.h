@@ -98,7 +98,7 @@ public:
     void ShowName(int slot, const std::string &text) override;
     void ShowK26Levels(int slot, const K26PanelLevels &levels) override;
     void ShowM4bLevels(int slot, const M4bPanelLevels &levels) override;
-    void IdentityError() override;
+    void ReceiverAddressError(int slot) override;
     // DiscoveryView
     void ShowScanHeading(const std::string &text) override;
     void ShowScanProgress(int position, const std::string &skipText) override;
@@ -106,6 +106,7 @@ public:
     void BuildPanel(int slot, const std::string &family) override;
     std::string PanelFamily(int slot) const override;
     void NoComPort() override;
+    void PortNotOpened(const std::string &why) override;
     void PortConnected() override;
     void ScanFinished() override;
     // PollView

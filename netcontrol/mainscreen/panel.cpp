@@ -179,6 +179,11 @@ void ReceiverPanel::buildM4b()
 {
     resize(90, 80);
     m_caption->setText(QString::number(m_slot));
+    // At the left edge the slot number would lie over the "RF" and "AF"
+    // texts; the free corner at the bottom right shows it whole.
+    m_caption->setGeometry(68, 66, 90 - 68 - frameWidth(), 80 - 66 - frameWidth());
+    m_caption->setAlignment(Qt::AlignRight | Qt::AlignBottom);
+    m_caption->setFont(sizedFont(7));
 
     buildNameLabel();
 
@@ -251,8 +256,24 @@ void ReceiverPanel::setNameText(const QString &t)
 
 void ReceiverPanel::setSecondText(const QString &t)
 {
-    if (m_family == Family::K26)
+    if (m_family == Family::K26) {
+        // The battery text grows to the right from 62. Where that would run
+        // past the panel's edge ("100%") it moves left, but not over the
+        // lamps (which end at 59); what still does not fit gets a smaller
+        // font.
+        const int right = width() - frameWidth();
+        QFont f = sizedFont(8);
+        secondLabel->setFont(f);
+        secondLabel->move(62, secondLabel->y());
         FitToText(secondLabel, t);
+        while (secondLabel->width() > right - 60 && f.pointSize() > 5) {
+            f.setPointSize(f.pointSize() - 1);
+            secondLabel->setFont(f);
+            secondLabel->adjustSize();
+        }
+        if (secondLabel->geometry().right() + 1 > right)
+            secondLabel->move(std::max(60, right - secondLabel->width()), secondLabel->y());
+    }
     else if (secondLabel->text() != t)
         secondLabel->setText(t);
 }

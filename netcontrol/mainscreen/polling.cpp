@@ -28,28 +28,43 @@ void MainPoll::Visit()
     const int slot = PollCursor;
     const size_t s = static_cast<size_t>(slot);
     if (t.RxOffline[s] != 1) {
-        t.ReadIdentity(slot);
-        const std::string poll = msg::StatusPoll(t.Address(slot));
-        std::string reply;
-        for (int attempt = 0; attempt < StatusTries && reply.empty() && !poll.empty(); ++attempt) {
-            m_link.CommandBuffer = poll;
-            m_link.SendCommand();
-            // The status poll reads whatever comes, but a command that never
-            // went out cannot have been answered.
-            const bool sent = m_link.CommandBuffer.empty();
-            m_link.ReadReply();
-            if (!sent)
-                m_link.CommandBuffer.clear();
-            reply = m_link.CommandBuffer;
-        }
-        if (!reply.empty()) {
-            t.DecodeStatus(slot, reply);
-        } else {
+        const bool identified = t.ReadIdentity(slot);
+        if (t.RxOffline[s] == 1) {
+            // The identity was an address error: the table took the slot out.
+        } else if (identified && t.ModelCodeText.empty()) {
+            // It answers as no family we know: its levels can no longer be
+            // read, so it is shown offline like a silent one.
             t.RxOffline[s] = 1;
             m_view.MarkOffline(slot);
+        } else {
+            PollStatus(slot);
         }
     }
     PollCursor += 1;
+}
+
+void MainPoll::PollStatus(int slot)
+{
+    ReceiverTable &t = m_table;
+    const std::string poll = msg::StatusPoll(t.Address(slot));
+    for (int attempt = 0; attempt < StatusTries && !poll.empty(); ++attempt) {
+        m_link.CommandBuffer = poll;
+        m_link.SendCommand();
+        // The status poll reads whatever comes, but a command that never
+        // went out cannot have been answered.
+        const bool sent = m_link.CommandBuffer.empty();
+        m_link.ReadReply();
+        if (!sent)
+            m_link.CommandBuffer.clear();
+        // Only this receiver's whole, well-formed status reply counts; a
+        // foreign, cut or garbled one is no answer for this try.
+        if (t.DecodeStatus(slot, m_link.CommandBuffer))
+            return;
+        if (t.RxOffline[static_cast<size_t>(slot)] == 1)
+            return; // the reply raised the address error: the slot is out
+    }
+    t.RxOffline[static_cast<size_t>(slot)] = 1;
+    m_view.MarkOffline(slot);
 }
 
 bool MainPoll::Reactivate(int slot)

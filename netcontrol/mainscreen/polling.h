@@ -38,6 +38,9 @@ public:
     bool ToggleMute();
 
 private:
+    // Up to three tries of the status poll; offline when none brings the
+    // receiver's status reply.
+    void PollStatus(int slot);
     ComLink &m_link;
     ReceiverTable &m_table;
     PollView &m_view;

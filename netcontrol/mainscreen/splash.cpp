@@ -6,6 +6,7 @@
 #include "netcontrol/mainscreen/jpegimage.h"
 #include "netcontrol/program.h"
 
+#include <algorithm>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
@@ -52,6 +53,9 @@ TForm2::TForm2(QWidget *parent)
     Label1->setAttribute(Qt::WA_TranslucentBackground);
     Label1->move(522, 314);
     Label1->adjustSize();
+    // Inside the picture even where this font is wider.
+    if (Label1->geometry().right() >= width())
+        Label1->move(std::max(0, width() - Label1->width() - 2), 314);
 
     if (QScreen *screen = QGuiApplication::primaryScreen()) {
         const QRect s = screen->geometry();

@@ -108,7 +108,8 @@ TForm3::TForm3(ComLink &link, ReceiverTable &table, QWidget *parent)
     BitBtn4 = MakeButton(this, QStringLiteral(">"), 370, y1);
 
     const int y2 = y1 + 36;
-    MakeCaption(this, QStringLiteral("Frequency"), 12, y2);
+    // The caption ends where the "<" button begins.
+    ShrinkFontToFit(MakeCaption(this, QStringLiteral("Frequency"), 12, y2, 62 + 10 - 12), 62 + 10 - 12);
     BitBtn5 = MakeButton(this, QStringLiteral("<"), 62 + 10, y2);
     // A plain edit: its own key handler lets any number of points through.
     Edit6 = new TEditEx(this);

@@ -152,8 +152,13 @@ TForm7::TForm7(ComLink &link, ReceiverTable &table, QWidget *parent)
     SquelchSegments = Meter(this, 430, bottom, 10, [](int) { return kRed; }, QStringLiteral("SQ"));
     // Scale beside the RF segments that stand for 2, 10, 100 and 750 uV.
     const std::pair<const char *, int> scale[] = {{"1", 0}, {"10", 3}, {"100", 8}, {"1000", 13}};
-    for (const auto &[t, segment] : scale)
-        MakeCaption(this, QString::fromLatin1(t), 270, bottom - (segment + 1) * 11 - 6, 36)->setAlignment(Qt::AlignRight);
+    // It stands in the narrow gap between the Tx picture and the QOR button
+    // on the left and the segments on the right.
+    for (const auto &[t, segment] : scale) {
+        QLabel *mark = MakeCaption(this, QString::fromLatin1(t), 288, bottom - (segment + 1) * 11 - 6, 21);
+        mark->setAlignment(Qt::AlignRight);
+        ShrinkFontToFit(mark, 21);
+    }
     MakeCaption(this, QStringLiteral("uV"), 270, bottom + 2, 36)->setAlignment(Qt::AlignRight);
 
     Shape1 = new QLabel(this);

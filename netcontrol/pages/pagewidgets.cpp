@@ -1,5 +1,7 @@
 #include "netcontrol/pages/pagewidgets.h"
 
+#include <QFontMetrics>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -108,6 +110,16 @@ QLabel *MakeCaption(QWidget *parent, const QString &text, int x, int y, int w)
     auto *l = new QLabel(text, parent);
     l->setGeometry(x, y, w, 20);
     return l;
+}
+
+void ShrinkFontToFit(QLabel *label, int width)
+{
+    QFont f = label->font();
+    int px = f.pixelSize() > 0 ? f.pixelSize() : QFontMetrics(f).height();
+    while (px > 6 && QFontMetrics(f).horizontalAdvance(label->text()) > width) {
+        f.setPixelSize(--px);
+    }
+    label->setFont(f);
 }
 
 QPushButton *MakeButton(QWidget *parent, const QString &text, int x, int y, int w, int h)

@@ -3,6 +3,8 @@
 #include "platform/messagechannel.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -19,10 +21,10 @@ private:
     QTemporaryDir runtimeDir;
     QTemporaryDir socketDir;
 
-    void startLumorin(QProcess &p)
+    void startLumorin(QProcess &p, const QString &runtime = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir.path());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.isEmpty() ? runtimeDir.path() : runtime);
         env.insert(QStringLiteral("TMPDIR"), socketDir.path());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         p.setProcessEnvironment(env);
@@ -57,8 +59,9 @@ private slots:
         QVERIFY(runtimeDir.isValid());
         QVERIFY(socketDir.isValid());
         QFile::setPermissions(runtimeDir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        // The channel's socket lives in the temporary folder of whoever
-        // resolves the name: this test and the programs it starts agree.
+        // The channel lives in the user's runtime folder: this test and the
+        // programs it starts share one.
+        qputenv("XDG_RUNTIME_DIR", runtimeDir.path().toLocal8Bit());
         qputenv("TMPDIR", socketDir.path().toLocal8Bit());
     }
 
@@ -95,6 +98,47 @@ private slots:
         QVERIFY2(waitForWindow(10000), "a new copy could not start after a crash");
         QCOMPARE(next.state(), QProcess::Running);
         stop(next);
+    }
+
+    // The channel lives in the user's runtime folder beside the lock, never
+    // in a folder all users share.
+    void theChannelIsInTheUsersRuntimeFolder()
+    {
+        QProcess lumorin;
+        startLumorin(lumorin);
+        QVERIFY(waitForWindow(10000));
+        QVERIFY(QFileInfo(runtimeDir.path() + QStringLiteral("/Lumorin.Net")).exists());
+        QVERIFY(QDir(socketDir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).isEmpty());
+        stop(lumorin);
+    }
+
+    // A copy started with another runtime folder (another user, another
+    // session) has its own channel; its end leaves the first reachable.
+    void aCopyWithAnotherRuntimeFolderLeavesTheFirstReachable()
+    {
+        QTemporaryDir otherRuntime;
+        QVERIFY(otherRuntime.isValid());
+        QFile::setPermissions(otherRuntime.path(),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QProcess first;
+        startLumorin(first);
+        QVERIFY(waitForWindow(10000));
+
+        QProcess other;
+        startLumorin(other, otherRuntime.path());
+        const QString otherChannel = otherRuntime.path() + QStringLiteral("/Lumorin.Net");
+        QDeadlineTimer deadline(10000);
+        while (!platform::MessageChannel::windowExists(otherChannel) && !deadline.hasExpired())
+            QTest::qWait(50);
+        QVERIFY2(platform::MessageChannel::windowExists(otherChannel), "the other copy never listened");
+        other.terminate();
+        QVERIFY(other.waitForFinished(5000));
+        stop(other);
+
+        QCOMPARE(first.state(), QProcess::Running);
+        QVERIFY(platform::MessageChannel::windowExists(kCaption));
+        QVERIFY(platform::MessageChannel::postMessage(kCaption, 0x8750, 0, 7));
+        stop(first);
     }
 };
 

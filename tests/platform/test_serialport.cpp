@@ -122,6 +122,62 @@ TEST_F(DeviceFolder, APortHeldByAnotherIsNotOpened)
     EXPECT_TRUE(second.open("COM9"));
 }
 
+// Exclusive use ends with the close: the same port opens again at once, for
+// an ordinary user too (root would open a port left in exclusive mode, so
+// this only bites when the suite runs unprivileged, as it does in CI).
+TEST_F(DeviceFolder, APortOpensAgainAfterEveryKindOfClose)
+{
+    platform::PseudoTerminal pty;
+    ASSERT_TRUE(pty.open());
+    ASSERT_TRUE(pty.linkAs(folder, "COM9"));
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_TRUE(platform::SerialPort::probe("COM9")) << "round " << round;
+        {
+            platform::SerialPort port;
+            ASSERT_TRUE(port.open("COM9")) << port.lastError();
+            ASSERT_TRUE(port.configure({}));
+        } // closed by its destructor
+        platform::SerialPort again;
+        ASSERT_TRUE(again.open("COM9")) << again.lastError();
+        again.close();
+    }
+}
+
+// A port that cannot be opened says which port and why; a port that is not
+// there at all is no fault to report.
+TEST_F(DeviceFolder, AFailedOpenNamesThePortAndTheReason)
+{
+    platform::PseudoTerminal pty;
+    ASSERT_TRUE(pty.open());
+    ASSERT_TRUE(pty.linkAs(folder, "COM9"));
+    fs::create_symlink(folder + "/nowhere", folder + "/COM5");
+    fs::create_symlink("/dev/null", folder + "/COM7");
+    platform::SerialPort holder;
+    ASSERT_TRUE(holder.open("COM9"));
+
+    const struct { const char *name; const char *reason; } cases[] = {
+        {"COM9", "in use"},
+        {"COM5", "leads nowhere"},
+        {"COM7", "not a serial device"},
+        {"COM2", ""}, // absent
+    };
+    for (const auto &c : cases) {
+        platform::SerialPort port;
+        EXPECT_FALSE(port.open(c.name)) << c.name;
+        const std::string why = port.openFailure();
+        if (*c.reason == 0) {
+            EXPECT_EQ(why, "") << c.name;
+            continue;
+        }
+        EXPECT_EQ(why.rfind(std::string(c.name) + ": ", 0), 0u) << why;
+        EXPECT_NE(why.find(c.reason), std::string::npos) << why;
+    }
+    platform::SerialPort port;
+    holder.close();
+    EXPECT_TRUE(port.open("COM9"));
+    EXPECT_EQ(port.openFailure(), "");
+}
+
 TEST_F(DeviceFolder, HangUpFailsReadsAndWritesWithoutBlocking)
 {
     platform::PseudoTerminal pty;

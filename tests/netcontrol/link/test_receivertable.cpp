@@ -3,11 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 struct Recorder : ReceiverTableListener {
     int identityErrors = 0;
-    void IdentityError() override { ++identityErrors; }
+    std::vector<int> slots;
+    int m4bShown = 0;
+    void ReceiverAddressError(int slot) override
+    {
+        ++identityErrors;
+        slots.push_back(slot);
+    }
+    void ShowM4bLevels(int, const M4bPanelLevels &) override { ++m4bShown; }
 };
 } // namespace
 
@@ -105,12 +113,18 @@ TEST(StatusDecoding, M4bRepliesAndTheDiversityError)
         EXPECT_EQ(l.batteryBar, c.battery) << c.reply;
     }
     EXPECT_EQ(rec.identityErrors, 0);
-    // Code 55 shows "D" and counts; the second one raises the error.
+    // Code 55 shows "D" and counts; the second one is the address error of
+    // the receiver that sent it: its slot leaves the poll, nothing is shown.
+    t.ModelCodeText = "M4b";
+    t.RxAddress[4] = "17";
     EXPECT_EQ(t.DecodeM4bStatus("$1703503704\r").modeText, "D");
-    EXPECT_EQ(rec.identityErrors, 0);
-    t.DecodeM4bStatus("$17035037\r");
-    EXPECT_EQ(rec.identityErrors, 1);
-    // A reply without a diversity field takes the default 55 and counts too.
-    t.DecodeM4bStatus("$1703\r");
-    EXPECT_EQ(t.IdentityErrorCount, 3);
+    EXPECT_EQ(t.IdentityErrorCount, 1);
+    EXPECT_TRUE(t.DecodeStatus(4, "$1703503704\r"));
+    EXPECT_EQ(rec.slots, std::vector<int> {4});
+    EXPECT_EQ(t.RxOffline[4], 1);
+    EXPECT_EQ(rec.m4bShown, 0);
+    // A reply without a diversity field is no status reply: it neither
+    // counts nor shows.
+    EXPECT_FALSE(t.DecodeStatus(4, "$1703\r"));
+    EXPECT_EQ(t.IdentityErrorCount, 2);
 }

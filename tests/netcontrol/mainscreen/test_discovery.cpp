@@ -5,6 +5,7 @@
 #include "netcontrol/program.h"
 #include "netcontrol/link/receivertable.h"
 #include "tests/netcontrol/simline.h"
+#include "platform/serialport.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,8 @@ struct Recorder : DiscoveryView, ReceiverTableListener {
     std::vector<std::pair<int, std::string>> built;
     std::map<int, std::string> families;
     int noPort = 0, connected = 0, finished = 0, identityErrors = 0;
+    std::vector<int> errorSlots;
+    std::vector<std::string> notOpened;
 
     void ShowScanHeading(const std::string &t) override { headings.push_back(t); }
     void ShowScanProgress(int position, const std::string &text) override { skipTexts[position] = text; }
@@ -41,12 +44,13 @@ struct Recorder : DiscoveryView, ReceiverTableListener {
         return it == families.end() ? std::string() : it->second;
     }
     void NoComPort() override { ++noPort; }
+    void PortNotOpened(const std::string &why) override { notOpened.push_back(why); }
     void PortConnected() override { ++connected; }
     void ScanFinished() override { ++finished; }
-    void IdentityError() override
+    void ReceiverAddressError(int slot) override
     {
         ++identityErrors;
-        ProgramEnding = true;
+        errorSlots.push_back(slot);
     }
 };
 
@@ -190,7 +194,9 @@ TEST_F(DiscoveryTest, ForeignEchoAndUnknownFamilyCountAsNotFound)
     EXPECT_EQ(asked05, 0);
 }
 
-TEST_F(DiscoveryTest, DefaultCalibrationIsAnAddressErrorThatEndsTheScan)
+// The receiver whose identity carries no calibration is the one at fault:
+// it is named (its slot), kept offline, and the scan goes on with the rest.
+TEST_F(DiscoveryTest, DefaultCalibrationIsAnAddressErrorOfThatReceiverOnly)
 {
     sim::Bank bank;
     auto k = sim::makeReceiver(sim::Family::K26, 1, "1.20", "FIRST1");
@@ -203,9 +209,15 @@ TEST_F(DiscoveryTest, DefaultCalibrationIsAnAddressErrorThatEndsTheScan)
     scan.EnumerateComPorts();
 
     EXPECT_EQ(view.identityErrors, 1);
+    EXPECT_EQ(view.errorSlots, std::vector<int> {1});
+    EXPECT_EQ(table.ReceiverCount, 2);
+    EXPECT_EQ(table.RxOffline[1], 1);
+    EXPECT_EQ(table.RxOffline[2], 0);
     const auto sent = SimLine::sent(s);
-    EXPECT_EQ(sent.back(), "%01A\r");
-    EXPECT_EQ(view.connected, 0);
+    // The faulty one's status is not asked; the second is read in full.
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "%01N\r"), 0);
+    EXPECT_NE(std::find(sent.begin(), sent.end(), "%02N\r"), sent.end());
+    EXPECT_EQ(view.connected, 1);
 }
 
 TEST_F(DiscoveryTest, HighestPortFirstAndAnEmptyPortLeavesPlaceholders)
@@ -261,6 +273,35 @@ TEST_F(DiscoveryTest, LaterPortReusesPlaceholderPanelsAndGivesAnM4bItsOwn)
     const auto sent = SimLine::sent(receivers);
     EXPECT_NE(std::find(sent.begin(), sent.end(), "#17R0\r"), sent.end());
     EXPECT_EQ(SimLine::sent(nobody).size(), 1u);
+}
+
+// A port that is there but does not open is reported with its name and the
+// reason, and the next port is tried.
+TEST_F(DiscoveryTest, APortThatDoesNotOpenIsNamedWithTheReason)
+{
+    line.add(TwoFamilyBank(), "COM2");
+    line.add(sim::Bank {}, "COM5");
+    const int count = link.ProbeComPorts();
+    ASSERT_EQ(count, 2);
+    platform::SerialPort holder; // another program holds COM5
+    ASSERT_TRUE(holder.open("COM5"));
+    view.skipAt = 17;
+    scan.ConnectComPort(count);
+    ASSERT_EQ(view.notOpened.size(), 1u);
+    EXPECT_EQ(view.notOpened[0].rfind("COM5: ", 0), 0u) << view.notOpened[0];
+    EXPECT_NE(view.notOpened[0].find("in use"), std::string::npos) << view.notOpened[0];
+    EXPECT_EQ(link.CurrentPortName, "COM2");
+    EXPECT_EQ(table.ReceiverCount, 2);
+
+    // Held while ports are looked for: no port is found, and the reason
+    // comes before "Can't Open COM Port".
+    link.CloseComPort();
+    platform::SerialPort other;
+    ASSERT_TRUE(other.open("COM2"));
+    view.notOpened.clear();
+    scan.EnumerateComPorts();
+    EXPECT_EQ(view.noPort, 1);
+    EXPECT_EQ(view.notOpened.size(), 2u);
 }
 
 TEST_F(DiscoveryTest, NoPortAtAllSaysSo)

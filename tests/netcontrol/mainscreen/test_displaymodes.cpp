@@ -86,9 +86,9 @@ TEST(TvRegionStore, TaiwanWhenAbsentWrittenAsTextAndAFailedWriteIsReported)
     qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
 
     EXPECT_EQ(ReadStoredTvRegion(), 5);
-    // A number outside the regions goes back as it came.
+    // A number outside the regions is as good as absent.
     ASSERT_TRUE(StoreTvRegion(9));
-    EXPECT_EQ(ReadStoredTvRegion(), 9);
+    EXPECT_EQ(ReadStoredTvRegion(), 5);
     ASSERT_TRUE(StoreTvRegion(3));
     EXPECT_EQ(ReadStoredTvRegion(), 3);
 
@@ -99,4 +99,40 @@ TEST(TvRegionStore, TaiwanWhenAbsentWrittenAsTextAndAFailedWriteIsReported)
     std::string where;
     EXPECT_FALSE(StoreTvRegion(4, &where));
     EXPECT_EQ(where, file.toStdString());
+}
+
+TEST(TvRegionStore, StoredTextsOutsideTheRegionsTakeTheDefault)
+{
+    const struct { const char *stored; bool present; int region; } cases[] = {
+        {"", false, 5}, {"1", true, 1}, {"6", true, 6}, {"+3", true, 3}, {"0", true, 5}, {"7", true, 5},
+        {"-1", true, 5}, {"9", true, 5}, {"x3", true, 5}, {"3 ", true, 5}, {"99999999999", true, 5},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ParseTvRegion(c.stored, c.present), c.region) << c.stored;
+}
+
+// A settings file of garbage is no write failure: the region is written and
+// read back, and the write says it succeeded.
+TEST(TvRegionStore, AGarbageFileIsWrittenOverWithoutAFalseAlarm)
+{
+    QTemporaryDir config;
+    ASSERT_TRUE(config.isValid());
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    const QString file = config.path() + "/KESTA/KVT2Net.ini";
+    ASSERT_TRUE(QDir().mkpath(config.path() + "/KESTA"));
+    const QByteArray garbage[] = {
+        QByteArray("\x00\xff[[[=\n\x01TV", 10), QByteArray("[General\nTV=12=\n\"unclosed"), QByteArray(4096, '\xfe'),
+    };
+    for (const QByteArray &g : garbage) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(g);
+        f.close();
+        const int stored = ReadStoredTvRegion();
+        EXPECT_GE(stored, 1);
+        EXPECT_LE(stored, 6);
+        std::string where;
+        EXPECT_TRUE(StoreTvRegion(2, &where)) << where;
+        EXPECT_EQ(ReadStoredTvRegion(), 2);
+    }
 }

@@ -87,11 +87,14 @@ class Kvt2NetScreen : public QObject {
             QCOMPARE(name->font().pointSize(), 11);
             QVERIFY2(ShowsWholeText(name), qPrintable(name->text()));
         }
-        // K26 battery label: font 8 at 62,22; the mode label of an M4b panel
-        // keeps its 20 x 15 box, bold.
+        // K26 battery label: font 8 at 62,22 where its text fits; a wider
+        // text stays inside the panel and off the lamps (which end at 59).
+        // The mode label of an M4b panel keeps its 20 x 15 box, bold.
         const QLabel *battery = P(1)->secondLabel;
-        QCOMPARE(battery->pos(), QPoint(62, 22));
-        QCOMPARE(battery->font().pointSize(), 8);
+        QCOMPARE(battery->y(), 22);
+        QVERIFY(battery->x() >= 60 && battery->x() <= 62);
+        QVERIFY(battery->geometry().right() < P(1)->width() - P(1)->frameWidth());
+        QVERIFY(battery->font().pointSize() <= 8);
         QVERIFY2(ShowsWholeText(battery), qPrintable(battery->text()));
         const QLabel *mode = P(2)->secondLabel;
         QCOMPARE(mode->geometry(), QRect(4, 57, 20, 15));
@@ -141,7 +144,10 @@ private slots:
         QCOMPARE(splash.size(), QSize(568, 390));
         QCOMPARE(splash.Image1->pixmap().size(), QSize(568, 390));
         QCOMPARE(splash.Label1->text(), QString("2.71 WB"));
-        QCOMPARE(splash.Label1->pos(), QPoint(522, 314));
+        // At 522,314, or as far left as this font needs to stay inside.
+        QCOMPARE(splash.Label1->y(), 314);
+        QVERIFY(splash.Label1->x() <= 522);
+        QVERIFY(splash.Label1->geometry().right() < splash.width());
         QCOMPARE(splash.Timer1->interval(), 60);
         QCOMPARE(splash.Timer2->interval(), 30);
     }
@@ -443,7 +449,12 @@ private slots:
         QCOMPARE(Form6->StaticText2->text(), QString("Show Frequency"));
         QCOMPARE(Form6->StaticText3->text(), QString("Show Squelch"));
         QCOMPARE(Form6->StaticText4->text(), QString("Show Receiver's Address_Name"));
-        QCOMPARE(Form6->StaticText4->geometry(), QRect(0, 40, 175, 17));
+        // 175 wide, or wider where this font needs it for the whole text.
+        QCOMPARE(Form6->StaticText4->pos(), QPoint(0, 40));
+        QCOMPARE(Form6->StaticText4->height(), 17);
+        QVERIFY(Form6->StaticText4->width() >= 175);
+        QVERIFY(Form6->StaticText4->width()
+                >= Form6->StaticText4->fontMetrics().horizontalAdvance(Form6->StaticText4->text()));
         Form6->StaticText2MouseMove();
         QCOMPARE(Form6->StaticText2->palette().color(QPalette::Window), QColor(0, 0, 255));
         QCOMPARE(Form6->StaticText1->palette().color(QPalette::Window), QColor(0xF0, 0xF0, 0xF0));
@@ -580,10 +591,10 @@ private slots:
         Form1->Europe1->trigger();
         QCOMPARE(TvRegion, 3);
         QVERIFY(Form1->Europe1->isChecked() && !Form1->Taiwan1->isChecked());
-        // A stored number outside the regions changes no check mark.
+        // A stored number outside the regions takes the default.
         TvRegion = ParseTvRegion("9", true);
         Form1->CheckTvRegionItem();
-        QVERIFY(Form1->Europe1->isChecked());
+        QVERIFY(Form1->Taiwan1->isChecked() && !Form1->Europe1->isChecked());
         QCOMPARE(ParseTvRegion("", false), 5);
         QCOMPARE(ParseTvRegion("x3", true), 5);
         QCOMPARE(ParseTvRegion("3", true), 3);
@@ -618,7 +629,8 @@ private slots:
         QVERIFY2(apart >= 195000 && apart < 260000, QByteArray::number(qlonglong(apart)));
         QVERIFY(!Link().IsOpen());
         QVERIFY(!Form1->Timer1->isActive());
-        QCOMPARE(SettingsTv(), std::string("9"));
+        // The region read as "9" was no region: the default went back.
+        QCOMPARE(SettingsTv(), std::string("5"));
     }
 
     void cleanupTestCase()

@@ -8,12 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 namespace {
 
 struct Recorder : PollView, ReceiverTableListener {
-    std::vector<int> offline, online;
+    std::vector<int> offline, online, addressErrors;
     std::vector<std::string> glyphs;
     std::map<int, K26PanelLevels> k26;
     std::map<int, M4bPanelLevels> m4b;
@@ -22,6 +23,7 @@ struct Recorder : PollView, ReceiverTableListener {
     void SetSpeakerGlyph(const std::string &t) override { glyphs.push_back(t); }
     void ShowK26Levels(int slot, const K26PanelLevels &l) override { k26[slot] = l; }
     void ShowM4bLevels(int slot, const M4bPanelLevels &l) override { m4b[slot] = l; }
+    void ReceiverAddressError(int slot) override { addressErrors.push_back(slot); }
 };
 
 struct PollTest : ::testing::Test {
@@ -124,6 +126,151 @@ TEST_F(PollTest, ThreeSilencesPutItOfflineAndDoubleClickBringsItBack)
     poll.PollCursor = 1;
     poll.Visit();
     EXPECT_EQ(Sent().front(), "%03A\r");
+}
+
+// A status reply counts only when it is this receiver's whole, well-formed
+// answer; a bad one is no answer for that try. Three bad tries put the
+// receiver offline with nothing of the bad replies shown; a bad reply before
+// a good one costs a try and nothing else.
+TEST_F(PollTest, OnlyTheReceiversOwnWellFormedStatusReplyCounts)
+{
+    const struct {
+        const char *what;
+        sim::Fault fault;
+    } cases[] = {
+        {"non-hex field", sim::Fault::nonHex(3, "%N", -1, 6)},
+        {"non-hex last field", sim::Fault::nonHex(3, "%N", -1, 11)},
+        {"another receiver's address", sim::Fault::wrongAddressed(3, 4, "%N")},
+        {"cut short (no CR)", sim::Fault::truncated(3, "%N", -1, 7)},
+        {"junk in front", sim::Fault::junkBefore(3, "$0", "%N")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        SimLine fresh;
+        ComLink freshLink;
+        ReceiverTable t {freshLink};
+        Recorder v;
+        MainPoll p {freshLink, t, v};
+        sim::Bank bank;
+        bank.add(sim::makeReceiver(sim::Family::K26, 3, "1.20", "RX"));
+        bank.add(sim::makeReceiver(sim::Family::K26, 4, "1.20", "RX"));
+        auto &s = fresh.add(std::move(bank), "COM3");
+        ASSERT_TRUE(freshLink.OpenPort("COM3", ComLink::ScanTimeoutMs));
+        t.setListener(&v);
+        t.RxAddress[1] = "03";
+        t.RxAddress[2] = "04";
+        t.ReceiverCount = 2;
+
+        const int id = s.addFault(c.fault);
+        p.Visit();
+        EXPECT_EQ(SimLine::sent(s), (std::vector<std::string> {"%03A\r", "%03N\r", "%03N\r", "%03N\r"}));
+        EXPECT_EQ(t.RxOffline[1], 1);
+        EXPECT_EQ(v.offline, std::vector<int> {1});
+        EXPECT_EQ(v.k26.count(1), 0u) << "a bad reply was shown as levels";
+
+        // The next receiver is polled as ever.
+        p.Visit();
+        EXPECT_EQ(v.k26.count(2), 1u);
+        EXPECT_EQ(t.RxOffline[2], 0);
+
+        // One bad reply, then good ones: online, showing the good one.
+        s.removeFault(id);
+        auto once = c.fault;
+        once.count = 1;
+        s.addFault(once);
+        t.RxOffline[1] = 0;
+        v.offline.clear();
+        s.clearLog();
+        p.PollCursor = 1;
+        p.Visit();
+        EXPECT_EQ(SimLine::sent(s), (std::vector<std::string> {"%03A\r", "%03N\r", "%03N\r"}));
+        EXPECT_EQ(t.RxOffline[1], 0);
+        EXPECT_TRUE(v.offline.empty());
+        ASSERT_EQ(v.k26.count(1), 1u);
+        EXPECT_EQ(v.k26[1].batteryOff, false);
+    }
+}
+
+TEST(StatusReplyCheck, ShapeAddressAndFields)
+{
+    const struct { const char *reply; const char *address; bool ok; } cases[] = {
+        {"$03565050" "11\r", "03", true},
+        {"$03abcdef" "01\r", "03", true},    // either case of hex
+        {"$04565050" "11\r", "03", false},   // another receiver's reply
+        {"#03565050" "11\r", "03", false},   // no "$"
+        {"$0356505011", "03", false},         // no CR
+        {"$035650501\r", "03", false},        // a field short
+        {"$03565050111\r", "03", false},      // one character too many
+        {"$03ZZ5050" "11\r", "03", false},   // non-hex deviation
+        {"$035650 0" "11\r", "03", false},    // blank inside a field
+        {"$0356505" "\r11\r", "03", false},   // CR inside
+        {"", "03", false},
+        {"$03565050" "11\r", "", false},      // an unused slot has no address
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(IsStatusReply(c.reply, c.address), c.ok) << c.reply;
+}
+
+// One faulty receiver cannot take the bank down: its address error takes it
+// out of the poll and the others are polled on.
+TEST_F(PollTest, AnAddressErrorTakesOnlyThatReceiverOut)
+{
+    Bank({{sim::Family::K26, 3}, {sim::Family::M4b, 17}, {sim::Family::K26, 20}});
+    // 17 reports the diversity code 55 twice: the second one is the error.
+    sim->updateReceiver(17, [](sim::Receiver &r) { r.diversity = 55; });
+    poll.Tick();
+    EXPECT_TRUE(view.addressErrors.empty());
+    EXPECT_EQ(view.m4b.count(2), 1u);
+    poll.Tick();
+    EXPECT_EQ(view.addressErrors, std::vector<int> {2});
+    EXPECT_EQ(table.RxOffline[2], 1);
+    EXPECT_EQ(table.RxOffline[1], 0);
+    EXPECT_EQ(table.RxOffline[3], 0);
+
+    // The bank goes on without it.
+    sim->clearLog();
+    view.k26.clear();
+    poll.Tick();
+    poll.Tick();
+    for (const auto &l : Sent())
+        EXPECT_NE(l.substr(0, 3), "%17") << l;
+    EXPECT_EQ(view.k26.count(1), 1u);
+    EXPECT_EQ(view.k26.count(3), 1u);
+}
+
+TEST_F(PollTest, AnIdentityWithoutCalibrationTakesOnlyThatReceiverOut)
+{
+    Bank({{sim::Family::K26, 3}, {sim::Family::K26, 5}});
+    sim->updateReceiver(5, [](sim::Receiver &r) {
+        r.calLowA = r.calLowB = 1;
+        r.calHighA = r.calHighB = 40;
+    });
+    poll.Tick();
+    EXPECT_EQ(view.addressErrors, std::vector<int> {2});
+    EXPECT_EQ(table.RxOffline[2], 1);
+    EXPECT_EQ(view.k26.count(1), 1u);
+    // Its status was not asked after the error.
+    const auto sent = Sent();
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "%05N\r"), 0);
+    EXPECT_EQ(poll.PollCursor, 1);
+}
+
+// A receiver that turns into no family we know can no longer be read: it
+// shows offline like a silent one instead of keeping its last levels.
+TEST_F(PollTest, AReceiverOfAnUnknownFamilyGoesOffline)
+{
+    Bank({{sim::Family::K26, 3}, {sim::Family::K26, 4}});
+    poll.Visit();
+    ASSERT_EQ(view.k26.count(1), 1u);
+    sim->addFault(sim::Fault::nonHex(3, "%A", -1, 4)); // model code "Z26"
+    sim->clearLog();
+    poll.PollCursor = 1;
+    poll.Visit();
+    EXPECT_EQ(Sent(), std::vector<std::string> {"%03A\r"});
+    EXPECT_EQ(table.RxOffline[1], 1);
+    EXPECT_EQ(view.offline, std::vector<int> {1});
+    poll.Visit();
+    EXPECT_EQ(table.RxOffline[2], 0);
 }
 
 TEST_F(PollTest, ReactivationNeedsTheReceiversOwnEcho)

@@ -1,0 +1,38 @@
+// Every window of the program, rendered offscreen: each label's text shows
+// whole inside its box and lies over no other control.
+#include "tests/labelfit/labelfit.h"
+
+#include <QApplication>
+#include <QtTest>
+
+class LabelFitTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void everyTextShowsWhole_data()
+    {
+        QTest::addColumn<int>("index");
+        const auto &windows = labelfit::Windows();
+        for (size_t i = 0; i < windows.size(); ++i)
+            QTest::newRow(windows[i].name) << int(i);
+    }
+
+    void everyTextShowsWhole()
+    {
+        QFETCH(int, index);
+        const labelfit::WindowCase &c = labelfit::Windows()[size_t(index)];
+        std::unique_ptr<QWidget> window = c.make();
+        QVERIFY(window);
+        window->show();
+        QCoreApplication::processEvents();
+        (void)window->grab(); // rendered as a user would see it
+        const std::vector<QString> faults = labelfit::Check(window.get());
+        QStringList lines;
+        for (const QString &f : faults)
+            lines << f;
+        QVERIFY2(faults.empty(), qPrintable(QStringLiteral("\n  ") + lines.join(QStringLiteral("\n  "))));
+    }
+};
+
+QTEST_MAIN(LabelFitTest)
+#include "test_labelfit.moc"

@@ -1,0 +1,154 @@
+// The channel between the programs: where it lives, what a client can and
+// cannot do to it, and how a failure to listen is reported and mended.
+#include "platform/messagechannel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+#include <vector>
+
+namespace {
+const QString kName = QStringLiteral("Lumorin.Net");
+
+struct Received {
+    std::vector<long long> lParams;
+};
+} // namespace
+
+class MessageChannelTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> runtime;
+
+    static void waitUntil(const std::function<bool()> &done, int ms = 3000)
+    {
+        QDeadlineTimer deadline(ms);
+        while (!done() && !deadline.hasExpired())
+            QTest::qWait(10);
+    }
+
+private slots:
+    void init()
+    {
+        runtime = std::make_unique<QTemporaryDir>();
+        QVERIFY(runtime->isValid());
+        QFile::setPermissions(runtime->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", runtime->path().toLocal8Bit());
+    }
+
+    void theChannelIsInTheRuntimeFolder()
+    {
+        QCOMPARE(platform::MessageChannel::channelPath(kName), runtime->path() + QStringLiteral("/Lumorin.Net"));
+        platform::MessageListener listener;
+        QVERIFY(listener.listen(kName));
+        QVERIFY(QFileInfo(runtime->path() + QStringLiteral("/Lumorin.Net")).exists());
+        QVERIFY(platform::MessageChannel::windowExists(kName));
+        listener.stop();
+        QVERIFY(!platform::MessageChannel::windowExists(kName));
+    }
+
+    // What a killed copy leaves behind (a socket file nobody answers) does
+    // not keep the next one from listening.
+    void aLeftOverSocketIsTakenOver()
+    {
+        const QString path = platform::MessageChannel::channelPath(kName);
+        {
+            QFile stale(path);
+            QVERIFY(stale.open(QIODevice::WriteOnly));
+        }
+        platform::MessageListener listener;
+        QVERIFY(listener.listen(kName));
+        QVERIFY(platform::MessageChannel::windowExists(kName));
+    }
+
+    // A name somebody else answers on is not taken: the failure is reported
+    // with the reason, and the listener tries again until it gets the name.
+    void aFailureToListenIsReportedAndRetried()
+    {
+        auto other = std::make_unique<QLocalServer>();
+        QVERIFY(other->listen(platform::MessageChannel::channelPath(kName)));
+        platform::MessageListener listener;
+        QSignalSpy failed(&listener, &platform::MessageListener::listenFailed);
+        QVERIFY(!listener.listen(kName));
+        QCOMPARE(failed.count(), 1);
+        QVERIFY(failed.at(0).at(0).toString().contains(runtime->path()));
+        other.reset();
+        waitUntil([&] { return listener.isListening(); }, 4 * platform::MessageListener::RetryIntervalMs);
+        QVERIFY(listener.isListening());
+        QCOMPARE(failed.count(), 1); // reported once, not at every retry
+    }
+
+    // Hostile or forgotten clients: many idle connections neither stop the
+    // server nor keep a real sender out; idle ones are dropped.
+    void idleConnectionsAreBoundedAndDropped()
+    {
+        platform::MessageListener listener;
+        Received got;
+        connect(&listener, &platform::MessageListener::messageReceived, this,
+                [&](unsigned, long long, long long l) { got.lParams.push_back(l); });
+        QVERIFY(listener.listen(kName));
+
+        std::vector<std::unique_ptr<QLocalSocket>> idle;
+        for (int i = 0; i < 200; ++i) {
+            auto s = std::make_unique<QLocalSocket>();
+            s->connectToServer(platform::MessageChannel::channelPath(kName));
+            QVERIFY(s->waitForConnected(1000));
+            QCoreApplication::processEvents();
+            idle.push_back(std::move(s));
+            QCoreApplication::processEvents();
+        }
+        waitUntil([&] { return false; }, 200);
+        QVERIFY(listener.isListening());
+        QVERIFY(listener.connectionCount() <= platform::MessageListener::MaxConnections);
+        QVERIFY(platform::MessageChannel::postMessage(kName, 0x8750, 0, 12));
+        waitUntil([&] { return !got.lParams.empty(); });
+        QCOMPARE(got.lParams, std::vector<long long> {12});
+
+        // Left alone, the idle ones are dropped.
+        waitUntil([&] { return listener.connectionCount() == 0; }, platform::MessageListener::IdleTimeoutMs + 2000);
+        QCOMPARE(listener.connectionCount(), 0);
+    }
+
+    // A line longer than a message can be is thrown away whole: no tail of
+    // it is ever taken as a message. Lines split over several writes and
+    // several lines in one write still arrive.
+    void anOverLongLineIsDiscardedWhole()
+    {
+        platform::MessageListener listener;
+        Received got;
+        connect(&listener, &platform::MessageListener::messageReceived, this,
+                [&](unsigned, long long, long long l) { got.lParams.push_back(l); });
+        QVERIFY(listener.listen(kName));
+
+        QLocalSocket s;
+        s.connectToServer(platform::MessageChannel::channelPath(kName));
+        QVERIFY(s.waitForConnected(1000));
+        const QByteArray pad(300, 'x');
+        const struct { QByteArray bytes; } writes[] = {
+            {pad + "8750 0 99\n"},               // over-long, message-shaped tail
+            {QByteArray(250, ' ')},              // an over-long line in two writes...
+            {QByteArray(20, ' ') + "8750 0 98\n"}, // ...ending in a message
+            {"8750 0 "},                         // a real message in two writes
+            {"5\n8750 0 6\n"},                   // and another in the same write
+        };
+        for (const auto &w : writes) {
+            s.write(w.bytes);
+            QVERIFY(s.waitForBytesWritten(1000));
+            QTest::qWait(30);
+        }
+        waitUntil([&] { return got.lParams.size() >= 2; });
+        QTest::qWait(50);
+        QCOMPARE(got.lParams, (std::vector<long long> {5, 6}));
+    }
+};
+
+QTEST_GUILESS_MAIN(MessageChannelTest)
+#include "test_messagechannel.moc"
