@@ -118,10 +118,12 @@ void Simulator::setBaudRate(int baud)
         m_baud = baud;
 }
 
-std::int64_t Simulator::byteUs() const
+std::int64_t Simulator::lineUs(std::int64_t bytes) const
 {
-    // Start bit, eight data bits, stop bit.
-    return 10'000'000LL / std::max(m_baud.load(), 1);
+    // Start bit, eight data bits, stop bit; rounded up, so that no byte is
+    // through sooner than on the line (at 115200 a byte takes 86.8 us).
+    const std::int64_t baud = std::max(m_baud.load(), 1);
+    return (bytes * 10'000'000LL + baud - 1) / baud;
 }
 
 int Simulator::addFault(const Fault &f)
@@ -261,7 +263,7 @@ void Simulator::takeLine(const std::string &line, std::int64_t atUs)
     // it at once; a serial line would not) and the turnaround.
     std::int64_t due = atUs + m_turnaroundUs.load() + r.extraDelayMs * 1000;
     if (m_pacing)
-        due += static_cast<std::int64_t>(line.size()) * byteUs();
+        due += lineUs(static_cast<std::int64_t>(line.size()));
     std::lock_guard lock(m_mutex);
     Pending p {due, r.bytes + r.after, r.note};
     const auto it = std::upper_bound(m_queue.begin(), m_queue.end(), due,
@@ -269,9 +271,23 @@ void Simulator::takeLine(const std::string &line, std::int64_t atUs)
     m_queue.insert(it, std::move(p));
 }
 
+void Simulator::waitUntilUs(std::int64_t at)
+{
+    // Sleep to just short of the moment, then yield until it has come: a
+    // sleep alone ends tens of microseconds late.
+    constexpr std::int64_t SpinUs = 60;
+    if (const std::int64_t wait = at - platform::monotonicUs() - SpinUs; wait > 0)
+        platform::sleepUs(wait);
+    while (platform::monotonicUs() < at)
+        std::this_thread::yield();
+}
+
 void Simulator::transmit(const Pending &p)
 {
-    const std::int64_t start = std::max(platform::monotonicUs(), m_lineFreeUs);
+    // A paced reply starts when it is due (or when the line is free), not
+    // when this thread happened to wake: the wake-up's lateness is no part
+    // of the line's timing.
+    const std::int64_t start = m_pacing ? std::max(p.dueUs, m_lineFreeUs) : std::max(platform::monotonicUs(), m_lineFreeUs);
     record({start, LogEntry::Direction::Out, p.bytes, p.note});
     if (!m_pacing) {
         if (!m_pty.write(p.bytes.data(), static_cast<int>(p.bytes.size())))
@@ -280,11 +296,13 @@ void Simulator::transmit(const Pending &p)
         return;
     }
     // A byte reaches the program once its stop bit is through.
-    const std::int64_t per = byteUs();
     for (size_t i = 0; i < p.bytes.size(); ++i) {
-        const std::int64_t at = start + static_cast<std::int64_t>(i + 1) * per;
-        const std::int64_t wait = at - platform::monotonicUs();
-        if (wait > 0)
+        const std::int64_t at = start + lineUs(static_cast<std::int64_t>(i + 1));
+        // The last byte ends the reply: the program wakes for it, so it
+        // goes out on time rather than a sleep's lateness after it.
+        if (i + 1 == p.bytes.size())
+            waitUntilUs(at);
+        else if (const std::int64_t wait = at - platform::monotonicUs(); wait > 0)
             platform::sleepUs(wait);
         if (!m_pty.write(&p.bytes[i], 1)) {
             m_hungUp = true;
@@ -293,7 +311,7 @@ void Simulator::transmit(const Pending &p)
         if (m_stop || m_hangUpRequested)
             break;
     }
-    m_lineFreeUs = start + static_cast<std::int64_t>(p.bytes.size()) * per;
+    m_lineFreeUs = start + lineUs(static_cast<std::int64_t>(p.bytes.size()));
 }
 
 void Simulator::sendDue()

@@ -107,8 +107,9 @@ private:
     void takeLine(const std::string &line, std::int64_t atUs);
     void sendDue();
     void transmit(const Pending &p);
+    void waitUntilUs(std::int64_t at);
     void record(LogEntry e);
-    std::int64_t byteUs() const;
+    std::int64_t lineUs(std::int64_t bytes) const; // time on the line of this many bytes
 
     platform::PseudoTerminal m_pty;
     std::thread m_worker;
