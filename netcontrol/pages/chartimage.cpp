@@ -30,8 +30,11 @@ void ChartImage::Show(const QRect &changed)
 
 void ChartImage::paintEvent(QPaintEvent *e)
 {
+    // A round changes a strip and the squelch row: copy just those parts,
+    // not the rectangle that bounds them (mostly the whole chart).
     QPainter p(this);
-    p.drawImage(e->rect(), m_image, e->rect());
+    for (const QRect &r : e->region())
+        p.drawImage(r, m_image, r);
 }
 
 void ChartImage::mousePressEvent(QMouseEvent *e)

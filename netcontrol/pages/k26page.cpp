@@ -283,7 +283,9 @@ QString TForm3::AddressText() const
 
 void TForm3::SetTvText(const QString &text)
 {
-    Edit5->setText(text);
+    // Every sweep round shows the channel again; most rounds it is the same.
+    if (Edit5->text() != text)
+        Edit5->setText(text);
 }
 
 void TForm3::Timer2Timer()

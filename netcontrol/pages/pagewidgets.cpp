@@ -100,6 +100,14 @@ QLabel *MakeBlock(QWidget *parent, const QRect &geometry, const QColor &colour, 
 
 void SetBlockColour(QLabel *block, const QColor &colour)
 {
+    // The level displays set their colours on every reading; a block that
+    // already has its own palette in that colour is left alone (setting a
+    // palette resolves it against the application's, which is not free).
+    const QPalette &current = block->palette();
+    if (block->testAttribute(Qt::WA_SetPalette) && current.color(QPalette::Active, QPalette::Window) == colour
+        && current.color(QPalette::Inactive, QPalette::Window) == colour
+        && current.color(QPalette::Disabled, QPalette::Window) == colour)
+        return;
     QPalette pal = block->palette();
     pal.setColor(QPalette::Window, colour);
     block->setPalette(pal);

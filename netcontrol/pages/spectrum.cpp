@@ -28,6 +28,24 @@ QPolygon Polyline(const std::vector<TracePoint> &points, int from, int to)
     return poly;
 }
 
+// The same into a polygon kept between rounds, so that a round allocates
+// nothing once the polygon has grown to the largest strip.
+void FillPolyline(QPolygon &poly, const std::vector<TracePoint> &points, int from, int to)
+{
+    poly.resize(to - from + 1);
+    QPoint *out = poly.data();
+    for (int i = from; i <= to; ++i)
+        out[i - from] = QPoint(points[static_cast<size_t>(i)].x, points[static_cast<size_t>(i)].y);
+}
+
+// A readout gets a new text only when its text changes: an unchanged one is
+// neither laid out nor repainted again.
+void SetTextIfChanged(QLabel *label, const QString &text)
+{
+    if (label->text() != text)
+        label->setText(text);
+}
+
 } // namespace
 
 SpectrumTab::SpectrumTab(DetailPageForm &form, QWidget *tab, const SpectrumLook &look)
@@ -176,13 +194,20 @@ void SpectrumTab::DrawMarkerShape(QImage &image, int x, int y, const QColor &c)
 {
     if (x < 0 || x > m_look.width)
         return;
-    const spectrum::MarkerShape s = spectrum::Marker(x, y);
-    QPolygon poly(5);
-    for (int i = 0; i < 5; ++i)
-        poly.setPoint(i, s.points[i].x, s.points[i].y);
     QPainter p(&image);
+    DrawMarkerShape(p, x, y, c);
+}
+
+void SpectrumTab::DrawMarkerShape(QPainter &p, int x, int y, const QColor &c)
+{
+    if (x < 0 || x > m_look.width)
+        return;
+    const spectrum::MarkerShape s = spectrum::Marker(x, y);
+    QPoint poly[5];
+    for (int i = 0; i < 5; ++i)
+        poly[i] = QPoint(s.points[i].x, s.points[i].y);
     p.setPen(c);
-    p.drawPolyline(poly);
+    p.drawPolyline(poly, 5);
 }
 
 void SpectrumTab::DrawMarker()
@@ -215,9 +240,16 @@ void SpectrumTab::DrawSquelchRow()
     if (row < 0 || row >= spectrum::ChartHeight)
         return;
     QPainter p(&Image->RoundBuffer());
+    DrawSquelchRow(p);
+}
+
+void SpectrumTab::DrawSquelchRow(QPainter &p)
+{
+    const int row = m_form.m_squelchRow;
+    if (row < 0 || row >= spectrum::ChartHeight)
+        return;
     p.setPen(Qt::red);
     p.drawLine(0, row, m_look.width, row);
-    p.end();
     Image->Show(QRect(0, row, m_look.width, 1));
 }
 
@@ -231,8 +263,8 @@ void SpectrumTab::MoveMarkerTo(int entry)
 void SpectrumTab::ShowMarkerLevel()
 {
     const int y = ScanPoints.At(ScanIndex).y;
-    MarkerDbm->setText(ToQString(spectrum::DbmText(y)));
-    MarkerUv->setText(ToQString(spectrum::UvText(y)));
+    SetTextIfChanged(MarkerDbm, ToQString(spectrum::DbmText(y)));
+    SetTextIfChanged(MarkerUv, ToQString(spectrum::UvText(y)));
 }
 
 void SpectrumTab::DrawRound(const std::vector<TracePoint> &before, int first, int last, TracePoint oldMarker,
@@ -273,27 +305,29 @@ void SpectrumTab::DrawRound(const std::vector<TracePoint> &before, int first, in
         }
         j1 = lo;
     }
-    QImage &img = Image->RoundBuffer();
-    QPainter p(&img);
+    // One painter for the whole round, in the order the pixels need: the
+    // old trace and marker in black, the marker's strip cleared, the new
+    // trace, the marker, the squelch row on top.
+    QPainter p(&Image->RoundBuffer());
     if (n >= 1) {
         // The trace as it was: the changed entries from before the round.
-        QPolygon old = Polyline(pts, j0, j1 + 1);
+        FillPolyline(m_oldStrip, pts, j0, j1 + 1);
         for (int i = std::max(first, j0); i <= std::min(last, j1 + 1); ++i)
-            old.setPoint(i - j0, before[static_cast<size_t>(i - first)].x, before[static_cast<size_t>(i - first)].y);
+            m_oldStrip[i - j0] = QPoint(before[static_cast<size_t>(i - first)].x,
+                                        before[static_cast<size_t>(i - first)].y);
         p.setPen(Qt::black);
-        p.drawPolyline(old);
+        p.drawPolyline(m_oldStrip);
     }
-    p.end();
-    DrawMarkerShape(img, oldMarker.x, oldMarker.y, Qt::black);
-    p.begin(&img);
+    DrawMarkerShape(p, oldMarker.x, oldMarker.y, Qt::black);
     p.fillRect(QRect(MarkerX - 3, 0, 3, spectrum::ChartHeight), Qt::black);
     if (n >= 1) {
+        FillPolyline(m_newStrip, pts, j0, j1 + 1);
         p.setPen(kLime);
-        p.drawPolyline(Polyline(pts, j0, j1 + 1));
+        p.drawPolyline(m_newStrip);
     }
+    DrawMarkerShape(p, MarkerX, markerY, Qt::white);
+    DrawSquelchRow(p);
     p.end();
-    DrawMarkerShape(img, MarkerX, markerY, Qt::white);
-    DrawSquelchRow();
     if (full || n < 1) {
         Image->Show();
     } else {
@@ -402,14 +436,13 @@ void SpectrumTab::RunSweep()
             if (!Measure(*f, true))
                 return SetLocks(false);
             const int first = index > previous + 1 ? previous + 1 : index;
-            std::vector<TracePoint> before(ScanPoints.Points().begin() + first,
-                                           ScanPoints.Points().begin() + index + 1);
+            m_before.assign(ScanPoints.Points().begin() + first, ScanPoints.Points().begin() + index + 1);
             ScanPoints.Store(previous, index, core.MeasuredY);
             ScanIndex = index;
             ShowMarkerLevel();
             MoveMarkerTo(index);
             const bool touched = Image->TakeTouched();
-            DrawRound(before, first, index, oldMarker, full || touched);
+            DrawRound(m_before, first, index, oldMarker, full || touched);
             full = false;
             if (!Running())
                 return finish();
@@ -453,7 +486,7 @@ void SpectrumTab::RunSweep()
             }
         }
         ElapsedMs += platform::monotonicMs() - started;
-        ElapsedLabel->setText(ToQString(spectrum::ElapsedText(ElapsedMs)));
+        SetTextIfChanged(ElapsedLabel, ToQString(spectrum::ElapsedText(ElapsedMs)));
         QCoreApplication::processEvents();
         // A closed page (or another opening) ends the sweep at once: no
         // further exchange, no timer on a hidden page.

@@ -3,12 +3,14 @@
 #include "netcontrol/pages/spectrumtrace.h"
 
 #include <QObject>
+#include <QPolygon>
 #include <QString>
 
 #include <functional>
 
 class DetailPageForm;
 class QLabel;
+class QPainter;
 class QPushButton;
 class QRadioButton;
 class QWidget;
@@ -99,6 +101,8 @@ public:
 
 private:
     void DrawMarkerShape(QImage &image, int x, int y, const QColor &c);
+    void DrawMarkerShape(QPainter &p, int x, int y, const QColor &c);
+    void DrawSquelchRow(QPainter &p);
     void SetCaption(const QString &caption);
     void SetBox(long kHz);
     std::optional<long> BoxKHz() const;
@@ -112,4 +116,7 @@ private:
 
     DetailPageForm &m_form;
     SpectrumLook m_look;
+    // Kept between the sweep's rounds so that a round allocates nothing.
+    std::vector<spectrum::TracePoint> m_before;
+    QPolygon m_oldStrip, m_newStrip;
 };
