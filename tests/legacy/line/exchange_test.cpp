@@ -144,6 +144,7 @@ TEST(Messages, FramesTheDetailPageSends)
     } cases[] = {
         {*msg::GroupChannelCommand(7, 3, 16), "#07D30\r"},
         {*msg::GroupChannelCommand(26, 11, 10), "#1ADBA\r"},
+        {*msg::GroupChannelCommand(7, 1, 1), "#07D11\r"},
         {*msg::TuneCommand(7, 0x546B), "#07K546B\r"},
         {msg::MuteCommand(7, true), "#07B1\r"},
         {msg::MuteCommand(7, false), "#07B0\r"},
