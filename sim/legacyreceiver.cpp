@@ -11,25 +11,6 @@ namespace {
 
 constexpr int LegacyBase = 65750 / 25; // code 0 on the legacy line
 
-bool isUpperHex(char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
-}
-
-// Strict upper-case hex of exactly the text's length.
-std::optional<int> hexOf(const std::string &text)
-{
-    if (text.empty() || text.size() > 4)
-        return std::nullopt;
-    int v = 0;
-    for (const char c : text) {
-        if (!isUpperHex(c))
-            return std::nullopt;
-        v = v * 16 + (c <= '9' ? c - '0' : c - 'A' + 10);
-    }
-    return v;
-}
-
 char digit(int v)
 {
     return "0123456789ABCDEF"[v & 15];
@@ -103,28 +84,14 @@ public:
         }
         switch (code) {
         case 'A':
-            if (args == "1")
-                rx.connected = true;
-            else if (args == "0")
-                rx.connected = false;
-            else
-                return std::nullopt;
-            return ok;
         case 'B':
-            if (args != "0" && args != "1")
-                return std::nullopt;
-            rx.muted = args == "1";
-            return ok;
         case 'C':
-            if (args.size() != 6 || !frame::isSafeText(args))
-                return std::nullopt;
-            rx.name = args;
-            return ok;
+            return applyCommonSetting(rx, code, args, ok);
         case 'D': {
             if (args.size() != 2)
                 return std::nullopt;
-            const auto g = hexOf(args.substr(0, 1));
-            auto c = hexOf(args.substr(1, 1));
+            const auto g = upperHex(args.substr(0, 1));
+            auto c = upperHex(args.substr(1, 1));
             if (!g || !c)
                 return std::nullopt;
             const int channel = *c == 0 ? 16 : *c;
@@ -138,14 +105,14 @@ public:
             return head + frame::hex(legacyCode(f), 4) + frame::CR;
         }
         case 'F': {
-            const auto v = args.size() == 2 ? hexOf(args) : std::nullopt;
+            const auto v = args.size() == 2 ? upperHex(args) : std::nullopt;
             if (!v || *v > 99)
                 return std::nullopt;
             rx.squelchLevel = *v;
             return ok;
         }
         case 'K': {
-            const auto v = args.size() == 4 ? hexOf(args) : std::nullopt;
+            const auto v = args.size() == 4 ? upperHex(args) : std::nullopt;
             if (!v || !rx.inBand(absoluteCode(*v)))
                 return std::nullopt;
             rx.frequency = absoluteCode(*v);
@@ -153,7 +120,7 @@ public:
             return ok;
         }
         case 'E': {
-            const auto v = args.size() == 4 ? hexOf(args) : std::nullopt;
+            const auto v = args.size() == 4 ? upperHex(args) : std::nullopt;
             if (!v)
                 return std::nullopt;
             const auto [a, b] = levelsAt(rx, air, absoluteCode(*v));
@@ -162,7 +129,7 @@ public:
         case 'M':
             return applySettings(rx, args) ? std::optional<std::string>(ok) : std::nullopt;
         case 'L': {
-            const auto v = args.size() == 2 ? hexOf(args) : std::nullopt;
+            const auto v = args.size() == 2 ? upperHex(args) : std::nullopt;
             if (!v || *v < 1 || *v > 64)
                 return std::nullopt;
             rx.address = *v; // the acknowledgement still names the old address
@@ -193,12 +160,12 @@ private:
     {
         if (args.size() != 17 || !frame::isSafeText(args.substr(0, 6)))
             return false;
-        const auto g = hexOf(args.substr(6, 1));
-        const auto c = hexOf(args.substr(7, 1));
-        const auto f = hexOf(args.substr(8, 4));
-        const auto sq = hexOf(args.substr(12, 2));
-        const auto aux = hexOf(args.substr(14, 2));
-        const auto flags = hexOf(args.substr(16, 1));
+        const auto g = upperHex(args.substr(6, 1));
+        const auto c = upperHex(args.substr(7, 1));
+        const auto f = upperHex(args.substr(8, 4));
+        const auto sq = upperHex(args.substr(12, 2));
+        const auto aux = upperHex(args.substr(14, 2));
+        const auto flags = upperHex(args.substr(16, 1));
         if (!g || !c || !f || !sq || !aux || !flags || *flags > 3 || *sq > 99)
             return false;
         const int channel = *c == 0 ? 16 : *c;

@@ -10,26 +10,6 @@
 namespace sim {
 namespace {
 
-bool isUpperHex(char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
-}
-
-// Strict upper-case hex of exactly the text's length (the receivers take no
-// lower case, no blanks, no sign).
-std::optional<int> upperHex(const std::string &text)
-{
-    if (text.empty() || text.size() > 4)
-        return std::nullopt;
-    int v = 0;
-    for (const char c : text) {
-        if (!isUpperHex(c))
-            return std::nullopt;
-        v = v * 16 + (c <= '9' ? c - '0' : c - 'A' + 10);
-    }
-    return v;
-}
-
 std::optional<int> decimal2(const std::string &text)
 {
     if (text.size() != 2 || text[0] < '0' || text[0] > '9' || text[1] < '0' || text[1] > '9')
@@ -156,23 +136,9 @@ private:
         const std::string ok = head + frame::CR;
         switch (code) {
         case 'A':
-            if (args == "1")
-                rx.connected = true;
-            else if (args == "0")
-                rx.connected = false;
-            else
-                return std::nullopt;
-            return ok;
         case 'B':
-            if (args != "0" && args != "1")
-                return std::nullopt;
-            rx.muted = args == "1";
-            return ok;
         case 'C':
-            if (args.size() != 6 || !frame::isSafeText(args))
-                return std::nullopt;
-            rx.name = args;
-            return ok;
+            return applyCommonSetting(rx, code, args, ok);
         case 'D':
             return setGroupChannel(rx, args, head);
         case 'F': {
@@ -262,6 +228,53 @@ private:
 };
 
 } // namespace
+
+static bool isUpperHex(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+}
+
+// Strict upper-case hex of exactly the text's length (the receivers take no
+// lower case, no blanks, no sign).
+std::optional<int> upperHex(const std::string &text)
+{
+    if (text.empty() || text.size() > 4)
+        return std::nullopt;
+    int v = 0;
+    for (const char c : text) {
+        if (!isUpperHex(c))
+            return std::nullopt;
+        v = v * 16 + (c <= '9' ? c - '0' : c - 'A' + 10);
+    }
+    return v;
+}
+
+std::optional<std::string> applyCommonSetting(Receiver &rx, char code, const std::string &args,
+                                              const std::string &ok)
+{
+    switch (code) {
+    case 'A':
+        if (args == "1")
+            rx.connected = true;
+        else if (args == "0")
+            rx.connected = false;
+        else
+            return std::nullopt;
+        return ok;
+    case 'B':
+        if (args != "0" && args != "1")
+            return std::nullopt;
+        rx.muted = args == "1";
+        return ok;
+    case 'C':
+        if (args.size() != 6 || !frame::isSafeText(args))
+            return std::nullopt;
+        rx.name = args;
+        return ok;
+    default:
+        return std::nullopt;
+    }
+}
 
 const FamilyHandler &handlerFor(Family family)
 {

@@ -57,4 +57,13 @@ std::vector<int> statusFields(const Receiver &rx, const Air &air, std::int64_t n
 // `nowMs` (carriers may drift).
 std::pair<int, int> rfAt(const Receiver &rx, const Air &air, std::int64_t nowMs = 0);
 
+// Strict upper-case hex of exactly the text's length, one to four digits
+// (the receivers take no lower case, no blanks, no sign).
+std::optional<int> upperHex(const std::string &text);
+
+// The settings every family takes alike: connect "A" (1/0), mute "B" (1/0)
+// and a six-character name "C". Returns ok when taken, nothing when refused.
+std::optional<std::string> applyCommonSetting(Receiver &rx, char code, const std::string &args,
+                                              const std::string &ok);
+
 } // namespace sim

@@ -9,6 +9,8 @@
 // on the chart.
 //
 //   bench_kvtpage_scan [points=400]
+#include "legacy/line/hexcodes.h"
+#include "legacy/line/legacymessages.h"
 #include "legacy/line/leveltable.h"
 #include "legacy/line/module1.h"
 #include "legacy/page/moduleline.h"
@@ -104,7 +106,8 @@ int main(int argc, char **argv)
     const auto e0 = Clock::now();
     for (long i = 0; i < points; ++i) {
         std::string reply;
-        kvt::SendAndReceive(ScanStepCommand(addrHex, ComputeNA(start + static_cast<double>(i) * 0.025)), 12, reply, 250);
+        const int code = kvt::HexToDec(ComputeNA(start + static_cast<double>(i) * 0.025));
+        kvt::SendAndReceive(*kvt::msg::ScanStepCommand(kvt::HexToDec(addrHex), code), 12, reply, 250);
     }
     const double exchangeMs = msSince(e0) / static_cast<double>(points);
 

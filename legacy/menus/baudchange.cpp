@@ -4,17 +4,17 @@ namespace kvt {
 
 namespace {
 
+// The rates the receivers know; the rate command's codes are the line's.
 struct RateCode {
     int rate;
     const char *digits;
-    const char *code; // 230400 / rate - 1, two hex digits
 };
 
 constexpr RateCode Rates[] = {
-    {115200, "115200", "01"},
-    {57600, "57600", "03"},
-    {38400, "38400", "05"},
-    {9600, "9600", "17"},
+    {115200, "115200"},
+    {57600, "57600"},
+    {38400, "38400"},
+    {9600, "9600"},
 };
 
 } // namespace
@@ -27,14 +27,6 @@ std::optional<int> AcceptedBaudAnswer(const std::optional<std::string> &answer)
         if (*answer == r.digits)
             return r.rate;
     return std::nullopt;
-}
-
-std::string BaudRateCode(int rate)
-{
-    for (const RateCode &r : Rates)
-        if (r.rate == rate)
-            return r.code;
-    return {};
 }
 
 BaudChangeResult ChangeBaudRate(const std::optional<std::string> &answer, const BaudChangeSteps &steps)

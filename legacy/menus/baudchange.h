@@ -14,10 +14,6 @@ namespace kvt {
 // decimal point, another number) is refused.
 std::optional<int> AcceptedBaudAnswer(const std::optional<std::string> &answer);
 
-// The rate code the rate command carries: "01" 115200, "03" 57600, "05" 38400,
-// "17" 9600; empty for any other rate.
-std::string BaudRateCode(int rate);
-
 struct BaudChangeSteps {
     // Writes the rate command to all receivers at the current rate; false when
     // it could not be written (port closed), and then nothing else happens.

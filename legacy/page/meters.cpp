@@ -1,6 +1,6 @@
 #include "legacy/page/meters.h"
 
-#include "legacy/page/pagenumbers.h"
+#include "legacy/line/legacymessages.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,23 +8,19 @@
 namespace kvtpage {
 
 namespace {
-int detailIndex(std::string_view field) { return std::min(static_cast<int>(HexValue(field)) + 5, 255); }
+// The detail page reads an RF field as a level-table index: the reading + 5.
+int detailIndex(int raw) { return std::min(raw + 5, 255); }
 } // namespace
 
 StatusFields DecodeStatus(std::string_view reply)
 {
+    const kvt::msg::StatusFields f = kvt::msg::ParseStatusReply(std::string(reply));
     StatusFields s;
-    s.Deviation = static_cast<int>(HexValue(Field(reply, 4, 2)));
-    s.IndexA = detailIndex(Field(reply, 6, 2));
-    s.IndexB = detailIndex(Field(reply, 8, 2));
-    s.BatteryRaw = static_cast<int>(HexValue(Field(reply, 10, 2)));
+    s.Deviation = f.deviation;
+    s.IndexA = detailIndex(f.rfA);
+    s.IndexB = detailIndex(f.rfB);
+    s.BatteryRaw = f.battery;
     return s;
-}
-
-int SquelchIndex(int squelch)
-{
-    const double t = RoundHalfEven(static_cast<double>(squelch) * 255.0 / 99.0 + 16.0);
-    return static_cast<int>(std::clamp(t, 0.0, 255.0));
 }
 
 SquelchSpan SquelchBox(int squelchLevel)

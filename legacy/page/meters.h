@@ -1,4 +1,6 @@
 #pragma once
+#include "legacy/line/leveltable.h"
+
 #include <string>
 #include <string_view>
 
@@ -47,9 +49,8 @@ StatusFields DecodeStatus(std::string_view reply);
 
 // --- squelch ----------------------------------------------------------------
 
-// Level-table index of a squelch setting: squelch x 255 / 99 + 16 rounded
-// (a half to the even neighbour) and kept within 0..255.
-int SquelchIndex(int squelch);
+// Level-table index of a squelch setting: the line's own.
+using kvt::SquelchIndex;
 // The pink box of the squelch bar, in level units lo..hi (14 wide, kept
 // within 0..99).
 struct SquelchSpan {

@@ -1,4 +1,5 @@
 #pragma once
+#include "legacy/line/legacymessages.h"
 #include "legacy/line/receiverrecord.h"
 #include "legacy/page/meters.h"
 #include "legacy/page/pageloops.h"
@@ -15,17 +16,6 @@ namespace kvtpage {
 // The receiver record as the page reads and changes it: the page sets itself
 // up from it and writes back what the receiver confirmed.
 using PageRecord = kvt::ReceiverRecord;
-
-// Commands of the page (each ends with CR).
-std::string GroupChannelCommand(const std::string &addrHex, int group, int channel);
-std::string TuneCommand(const std::string &addrHex, const std::string &code);
-std::string MuteCommand(const std::string &addrHex, bool mute);
-std::string NameCommand(const std::string &addrHex, const std::string &name6);
-std::string AddressQuery(const std::string &addrHex);
-std::string AddressCommand(const std::string &oldHex, const std::string &newHex);
-std::string DetailCloseCommand(const std::string &addrHex);
-std::string StatusPoll(const std::string &addrHex);
-std::string ScanStepCommand(const std::string &addrHex, const std::string &code);
 
 class PageExchanges {
 public:
@@ -65,6 +55,11 @@ public:
 
 private:
     bool exchange(const std::string &command, int length, int timeoutMs);
+    // A command the line's builder refused (out of range) is not sent and
+    // counts as no answer.
+    bool exchange(const std::optional<std::string> &command, int length, int timeoutMs);
+    int addr() const;
+    static int addressOf(const std::string &addrHex);
 
     PageLine &m_line;
     PageRecord &m_record;

@@ -1,15 +1,11 @@
 #include "legacy/page/pageloops.h"
 
+#include "legacy/line/hexcodes.h"
+#include "legacy/line/legacymessages.h"
 #include "legacy/page/pagenumbers.h"
 
 namespace kvtpage {
 
-std::string QorStartCommand(const std::string &addrHex) { return "%" + addrHex + "O\r"; }
-std::string ConnectCommand(const std::string &addrHex) { return "#" + addrHex + "A1\r"; }
-std::string SquelchCommand(const std::string &addrHex, int squelch)
-{
-    return "#" + addrHex + "F" + HexDigits(squelch, 2) + "\r";
-}
 
 QorRun::End QorRun::Run(const std::string &addrHex)
 {
@@ -18,7 +14,7 @@ QorRun::End QorRun::Run(const std::string &addrHex)
     std::string reply;
     // A receiver that starts its QOR function does not answer, so it gets
     // the command once per try.
-    m_line.SendAndReceive(QorStartCommand(addrHex), 0, reply, 100);
+    m_line.SendAndReceive(kvt::msg::QorStartCommand(kvt::HexToDec(addrHex)), 0, reply, 100);
     const std::string saved = m_hooks.caption();
     End end = End::Aborted;
     for (;;) {
@@ -34,7 +30,7 @@ QorRun::End QorRun::Run(const std::string &addrHex)
         }
         if (!m_running)
             break;
-        if (m_line.SendAndReceive(ConnectCommand(addrHex), 4, reply, 200)) {
+        if (m_line.SendAndReceive(kvt::msg::ConnectCommand(kvt::HexToDec(addrHex)), 4, reply, 200)) {
             end = m_running ? End::Complete : End::Aborted;
             break;
         }

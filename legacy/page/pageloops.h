@@ -24,12 +24,6 @@ public:
     virtual void ProcessEvents() = 0;
 };
 
-// Commands the page composes (each ends with CR). addrHex: two upper-case
-// hexadecimal digits.
-std::string QorStartCommand(const std::string &addrHex);
-std::string ConnectCommand(const std::string &addrHex);
-std::string SquelchCommand(const std::string &addrHex, int squelch);
-
 // --- QOR ------------------------------------------------------------------
 
 inline constexpr const char *kQorCaption = "Performing QOR function now ...";

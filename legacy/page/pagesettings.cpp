@@ -67,8 +67,6 @@ GroupChannel NextGroup(int group, int channel, const GroupLimits &limits, bool u
     return gc;
 }
 
-std::string GroupChannelDigits(int group, int channel) { return HexDigits(group, 1) + HexDigits(channel, 1); }
-
 namespace {
 // A frequency in whole kHz for the band-edge tests.
 double wholeKHz(double mhz) { return RoundHalfEven(mhz * 1000.0); }

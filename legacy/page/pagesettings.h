@@ -60,10 +60,6 @@ struct GroupChannel {
 };
 GroupChannel NextGroup(int group, int channel, const GroupLimits &limits, bool up);
 
-// The two digits of the group/channel command: one hexadecimal digit each,
-// channel 16 written "0".
-std::string GroupChannelDigits(int group, int channel);
-
 // --- frequency ------------------------------------------------------------
 
 // A frequency button: the box's frequency one step (stepCode x 25 kHz) down

@@ -1,5 +1,6 @@
 #include "netcontrol/pages/pagewidgets.h"
 
+#include <QFont>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMouseEvent>
@@ -117,6 +118,15 @@ QLabel *MakeCaption(QWidget *parent, const QString &text, int x, int y, int w)
 {
     auto *l = new QLabel(text, parent);
     l->setGeometry(x, y, w, 20);
+    return l;
+}
+
+QLabel *MakeReadout(QWidget *parent, int x, int y, int w)
+{
+    auto *l = new QLabel(parent);
+    l->setGeometry(x, y, w, 20);
+    l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    l->setFont(QFont(QStringLiteral("Monospace"), 8));
     return l;
 }
 

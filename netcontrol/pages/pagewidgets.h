@@ -65,6 +65,8 @@ void SetBlockColour(QLabel *block, const QColor &colour);
 
 // A caption and a push button at a place on their parent.
 QLabel *MakeCaption(QWidget *parent, const QString &text, int x, int y, int w = 80);
+// A sunken read-out box in a small fixed-pitch font (levels, times, markers).
+QLabel *MakeReadout(QWidget *parent, int x, int y, int w);
 // Where this platform's font is wider than the box a text was given, the
 // text gets a smaller font until every character shows in `width` pixels.
 void ShrinkFontToFit(QLabel *label, int width);

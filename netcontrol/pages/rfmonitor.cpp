@@ -53,13 +53,7 @@ MonitorTab::MonitorTab(DetailPageForm &form, QWidget *tab, const MonitorLook &lo
     SlowButton->setGeometry(264, 192, 60, 20);
     FastButton->setChecked(true);
 
-    auto readout = [&](int left, int top, int width) {
-        auto *l = new QLabel(tab);
-        l->setGeometry(left, top, width, 20);
-        l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        l->setFont(QFont(QStringLiteral("Monospace"), 8));
-        return l;
-    };
+    auto readout = [&](int left, int top, int width) { return MakeReadout(tab, left, top, width); };
     if (look.k26) {
         MakeCaption(tab, QStringLiteral("Ant.A"), 4, 222, 40);
         UvA = readout(48, 222, 90);

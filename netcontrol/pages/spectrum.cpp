@@ -83,13 +83,7 @@ SpectrumTab::SpectrumTab(DetailPageForm &form, QWidget *tab, const SpectrumLook 
     HaltButton->setGeometry(178, 0, 60, 20);
     SingleButton->setChecked(true);
 
-    auto readout = [&](int left, int top, int width) {
-        auto *l = new QLabel(tab);
-        l->setGeometry(left, top, width, 20);
-        l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        l->setFont(QFont(QStringLiteral("Monospace"), 8));
-        return l;
-    };
+    auto readout = [&](int left, int top, int width) { return MakeReadout(tab, left, top, width); };
     MarkerMHz = readout(4, 268, 124);
     MarkerUv = readout(132, 268, 92);
     MarkerDbm = readout(228, 268, 104);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 using namespace kvt;
 
 namespace {
@@ -133,4 +135,44 @@ TEST(Messages, FramesOfTheLegacyLine)
     EXPECT_FALSE(msg::SquelchCommand(3, 100));
     EXPECT_FALSE(msg::BaudRateCommand(19200));
     EXPECT_FALSE(msg::GroupChannelCommand(3, 16, 1));
+}
+
+TEST(Messages, FramesTheDetailPageSends)
+{
+    const struct {
+        std::string got, want;
+    } cases[] = {
+        {*msg::GroupChannelCommand(7, 3, 16), "#07D30\r"},
+        {*msg::GroupChannelCommand(26, 11, 10), "#1ADBA\r"},
+        {*msg::GroupChannelCommand(7, 1, 1), "#07D11\r"},
+        {*msg::TuneCommand(7, 0x546B), "#07K546B\r"},
+        {msg::MuteCommand(7, true), "#07B1\r"},
+        {msg::MuteCommand(7, false), "#07B0\r"},
+        {*msg::NameCommand(64, "MIC1  "), "#40CMIC1  \r"},
+        {msg::AddressQuery(26), "%1AL\r"},
+        {*msg::AddressCommand(7, 26), "#07L1A\r"},
+        {msg::DetailCloseCommand(7), "#07NS\r"},
+        {msg::StatusPoll(7), "%07N\r"},
+        {*msg::ScanStepCommand(7, 0x3F36), "#07E3F36\r"},
+        {*msg::SquelchCommand(7, 99), "#07F63\r"},
+        {msg::QorStartCommand(7), "%07O\r"},
+        {msg::ConnectCommand(7), "#07A1\r"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(c.got, c.want);
+}
+
+TEST(Messages, BaudRateCodes)
+{
+    EXPECT_EQ(msg::BaudRateCommand(115200), "#00H01\r");
+    EXPECT_EQ(msg::BaudRateCommand(57600), "#00H03\r");
+    EXPECT_EQ(msg::BaudRateCommand(38400), "#00H05\r");
+    EXPECT_EQ(msg::BaudRateCommand(9600), "#00H17\r");
+    EXPECT_FALSE(msg::BaudRateCommand(4800));
+    // Each code is 230400 / rate - 1 in two hexadecimal digits.
+    for (int rate : {115200, 57600, 38400, 9600}) {
+        char hex[3];
+        std::snprintf(hex, sizeof hex, "%02X", 230400 / rate - 1);
+        EXPECT_EQ(msg::BaudRateCommand(rate), "#00H" + std::string(hex) + "\r");
+    }
 }

@@ -74,21 +74,6 @@ TEST(BaudAnswer, OnlyTheFourRatesInCanonicalDigits)
         EXPECT_EQ(AcceptedBaudAnswer(c.answer), c.rate) << (c.answer ? "\"" + *c.answer + "\"" : "Cancel");
 }
 
-TEST(BaudAnswer, RateCodes)
-{
-    EXPECT_EQ(BaudRateCode(115200), "01");
-    EXPECT_EQ(BaudRateCode(57600), "03");
-    EXPECT_EQ(BaudRateCode(38400), "05");
-    EXPECT_EQ(BaudRateCode(9600), "17");
-    EXPECT_EQ(BaudRateCode(4800), "");
-    // Each code is 230400 / rate - 1 in two hexadecimal digits.
-    for (int rate : {115200, 57600, 38400, 9600}) {
-        char hex[3];
-        std::snprintf(hex, sizeof hex, "%02X", 230400 / rate - 1);
-        EXPECT_EQ(BaudRateCode(rate), hex);
-    }
-}
-
 TEST(BaudChange, RefusedAnswersTouchNothing)
 {
     for (const std::optional<std::string> &answer :

@@ -41,24 +41,6 @@ protected:
 
 } // namespace
 
-TEST(Commands, Bytes)
-{
-    EXPECT_EQ(GroupChannelCommand("07", 3, 16), "#07D30\r");
-    EXPECT_EQ(GroupChannelCommand("1A", 11, 10), "#1ADBA\r");
-    EXPECT_EQ(TuneCommand("07", "546B"), "#07K546B\r");
-    EXPECT_EQ(MuteCommand("07", true), "#07B1\r");
-    EXPECT_EQ(MuteCommand("07", false), "#07B0\r");
-    EXPECT_EQ(NameCommand("40", "MIC1  "), "#40CMIC1  \r");
-    EXPECT_EQ(AddressQuery("1A"), "%1AL\r");
-    EXPECT_EQ(AddressCommand("07", "1A"), "#07L1A\r");
-    EXPECT_EQ(DetailCloseCommand("07"), "#07NS\r");
-    EXPECT_EQ(StatusPoll("07"), "%07N\r");
-    EXPECT_EQ(ScanStepCommand("07", "3F36"), "#07E3F36\r");
-    EXPECT_EQ(SquelchCommand("07", 99), "#07F63\r");
-    EXPECT_EQ(QorStartCommand("07"), "%07O\r");
-    EXPECT_EQ(ConnectCommand("07"), "#07A1\r");
-}
-
 TEST_F(Exchanges, GroupChannelCommittedOnTheAnswer)
 {
     line.reply = [](const std::string &cmd) { return "$" + cmd.substr(1, 2) + "5480\r"; };

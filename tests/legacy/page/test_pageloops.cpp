@@ -2,6 +2,7 @@
 // happens in their event passes (the abort click, the release), and that a
 // page closed while they wait ends them with no further exchange.
 #include "legacy/page/pageloops.h"
+#include "legacy/line/legacymessages.h"
 
 #include "tests/legacy/page/scriptedline.h"
 
@@ -110,7 +111,7 @@ TEST(Squelch, HoldRepeatsAndSendsOnceOnRelease)
     line.events.push_back([&] {
         const int value = hold.Release(50);
         std::string reply;
-        line.SendAndReceive(SquelchCommand("07", value), 4, reply, 250);
+        line.SendAndReceive(*kvt::msg::SquelchCommand(7, value), 4, reply, 250);
         sent = value;
     });
 
@@ -142,7 +143,7 @@ TEST(Squelch, StopsAtTheEndsAndSendsTheEndValue)
         EXPECT_EQ(shown.back(), c.last) << c.from;
         EXPECT_TRUE(hold.SquelchHeld) << c.from;
         std::string reply;
-        line.SendAndReceive(SquelchCommand("07", hold.Release(c.from)), 4, reply, 250);
+        line.SendAndReceive(*kvt::msg::SquelchCommand(7, hold.Release(c.from)), 4, reply, 250);
         EXPECT_EQ(line.commands(), std::vector<std::string> {c.cmd}) << c.from;
     }
 }
@@ -152,7 +153,7 @@ TEST(Squelch, KeyboardClickSendsTheRecordValue)
     ScriptedLine line;
     SquelchHold hold(line, {[](int) {}, [] { return false; }});
     EXPECT_EQ(hold.Release(42), 42);
-    EXPECT_EQ(SquelchCommand("0A", 42), "#0AF2A\r");
+    EXPECT_EQ(*kvt::msg::SquelchCommand(10, 42), "#0AF2A\r");
 }
 
 TEST(Squelch, ClosingDuringTheHoldSendsNothing)

@@ -91,13 +91,6 @@ TEST(GroupChannel, WrapAtBothEnds)
     }
 }
 
-TEST(GroupChannel, CommandDigits)
-{
-    EXPECT_EQ(GroupChannelDigits(3, 16), "30"); // channel 16 goes out as 0
-    EXPECT_EQ(GroupChannelDigits(11, 10), "BA");
-    EXPECT_EQ(GroupChannelDigits(1, 1), "11");
-}
-
 TEST(FrequencyButtons, WrapAtTheBandEnds)
 {
     const char *start = "470.000", *stop = "700.000";
