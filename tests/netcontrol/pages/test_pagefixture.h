@@ -55,7 +55,7 @@ public:
         simulator->setTurnaroundMs(3);
         if (!simulator->start(dir.path().toStdString(), "COM3"))
             return false;
-        return link.OpenPort("COM3", ComLink::ReopenTimeoutMs);
+        return link.OpenPort("COM3", ComLink::ScanTimeoutMs);
     }
 
     std::vector<std::string> Sent() const
