@@ -151,12 +151,31 @@ frmMain::~frmMain()
     SetRunModeStep(RunMainPoll, {});
 }
 
-bool frmMain::refuseWhileBusy()
+bool frmMain::deferWhileBusy(std::function<void()> command)
 {
     if (!module1().Busy())
         return false;
-    QApplication::beep();
+    m_deferred.push_back(std::move(command));
+    if (!m_deferTimer.isActive()) {
+        m_deferTimer.setInterval(0);
+        connect(&m_deferTimer, &QTimer::timeout, this, &frmMain::runDeferred, Qt::UniqueConnection);
+        m_deferTimer.start();
+    }
     return true;
+}
+
+void frmMain::runDeferred()
+{
+    if (module1().Busy())
+        return; // still inside the operation: the next event pass looks again
+    m_deferTimer.stop();
+    std::vector<std::function<void()>> commands;
+    commands.swap(m_deferred);
+    for (auto &command : commands) {
+        if (EndRequested())
+            break;
+        command();
+    }
 }
 
 void frmMain::Form_Load()
@@ -196,7 +215,10 @@ void frmMain::Form_Load()
 
 void frmMain::Form_Unload(bool &Cancel)
 {
-    if (refuseWhileBusy()) {
+    if (deferWhileBusy([this] {
+            bool cancel = false;
+            Form_Unload(cancel);
+        })) {
         Cancel = true;
         return;
     }
@@ -364,7 +386,7 @@ void frmMain::mousePressEvent(QMouseEvent *e)
 
 void frmMain::mnuAuto_Click()
 {
-    if (refuseWhileBusy())
+    if (deferWhileBusy([this] { mnuAuto_Click(); }))
         return;
     Module1 &m = module1();
     for (int i = 0; i < m.PanelCount; ++i)
@@ -379,7 +401,7 @@ void frmMain::mnuAuto_Click()
 
 void frmMain::mnuReconnect_Click()
 {
-    if (refuseWhileBusy())
+    if (deferWhileBusy([this] { mnuReconnect_Click(); }))
         return;
     try {
         Module1 &m = module1();

@@ -96,13 +96,20 @@ private:
     void setPanelVisible(int i, bool visible);
     void centre(double widthTwips, double heightTwips);
     void drawBars(RcvPanel &p, const PanelStatus &s);
-    bool refuseWhileBusy();
+    // While a scan, a poll pass or a QOR wait processes events, a command
+    // that would start exchanges of its own is held and runs as soon as that
+    // operation has returned (true: held). A poll pass handles nearly every
+    // click, so refusing would make these commands all but unreachable.
+    bool deferWhileBusy(std::function<void()> command);
+    void runDeferred();
 
     QWidget *m_client = nullptr;
     MainScreenMenus *m_menus = nullptr; // a child of the form
     std::vector<RcvPanel> m_panels;
     std::vector<bool> m_hidden;
     bool m_qorMode = false;
+    std::vector<std::function<void()>> m_deferred;
+    QTimer m_deferTimer;
     int BlinkPhase = 0;
     std::array<BatteryMeanState, 64> m_battery {};
     int m_qorWaitPanel = -1;

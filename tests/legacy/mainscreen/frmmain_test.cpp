@@ -184,24 +184,33 @@ TEST(Polling, MuteFlipsFlagPictureAndLine)
     EXPECT_EQ(s.sent(), std::vector<std::string>({"#01B1\r", "#01B0\r"}));
 }
 
-TEST(Polling, ScanAndExitAreRefusedWhileAPollPassProcessesEvents)
+TEST(Polling, ScanAndExitWaitForThePollPassThatHandlesTheirClick)
 {
     Screen s({1, 3});
     s.sim.clearLog();
     bool cancel = false;
     QTimer::singleShot(0, [&] {
-        s.form->mnuAuto_Click();
         s.form->mnuReconnect_Click();
         s.form->Form_Unload(cancel);
     });
+    // Nothing of theirs goes out between the pass's exchanges.
     RunSteps();
     EXPECT_EQ(s.sent(), std::vector<std::string>({"%01N\r", "%03N\r"}));
     EXPECT_TRUE(cancel);
     EXPECT_FALSE(EndRequested());
-    // Outside the pass the same commands run.
+    // Once the pass has returned they run, in the order they were given.
+    bool asked = false;
+    s.form->ConfirmQuit = [&] {
+        asked = true;
+        return false;
+    };
     s.sim.clearLog();
-    s.form->mnuReconnect_Click();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(s.sent().empty());
     EXPECT_EQ(s.sent().front(), "#00A1\r");
+    EXPECT_TRUE(asked);
+    EXPECT_FALSE(EndRequested());
+    s.form->ConfirmQuit = [] { return true; };
 }
 
 TEST(Scan, SkipInTheDialogEndsTheScanAfterTheCurrentAddress)
