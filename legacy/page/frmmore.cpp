@@ -271,24 +271,24 @@ void frmMore::buildTabs()
     SSTab1 = new QTabWidget(this);
     SSTab1->setGeometry(twips::rect(90, 3930, 8355, 3465));
     // Spectrum.
-    auto *spec = new QWidget;
-    PB_Spec = new ChartBox(spec);
+    auto *spectrumPage = new QWidget;
+    PB_Spec = new ChartBox(spectrumPage);
     PB_Spec->setGeometry(twips::rect(120, 120, 5880, 2460));
     imgDiamond = new Diamond(PB_Spec);
     imgDiamond->resize(7, 7);
     auto *mhz = label(PB_Spec, "MHz", 5880 - 500, 2460 - 300, 450);
     mhz->setStyleSheet(QStringLiteral("color: white"));
-    lbBandStart = label(spec, "", 120, 2610, 1000);
-    lbBandStop = label(spec, "", 5000, 2610, 1000);
+    lbBandStart = label(spectrumPage, "", 120, 2610, 1000);
+    lbBandStop = label(spectrumPage, "", 5000, 2610, 1000);
     lbBandStop->setAlignment(Qt::AlignRight);
-    cmdPrev = button(spec, "<", 2640, 2610, 360, 285);
-    cmdNext = button(spec, ">", 3060, 2610, 360, 285);
-    SP_Run = button(spec, "Run", 6120, 120, 900, 315);
-    SP_Clear = button(spec, "Clear", 7080, 120, 900, 315);
-    SP_Peak = button(spec, "Peak", 6120, 480, 900, 315);
-    SP_Peak_Next = button(spec, "Next P", 7080, 480, 900, 315);
+    cmdPrev = button(spectrumPage, "<", 2640, 2610, 360, 285);
+    cmdNext = button(spectrumPage, ">", 3060, 2610, 360, 285);
+    SP_Run = button(spectrumPage, "Run", 6120, 120, 900, 315);
+    SP_Clear = button(spectrumPage, "Clear", 7080, 120, 900, 315);
+    SP_Peak = button(spectrumPage, "Peak", 6120, 480, 900, 315);
+    SP_Peak_Next = button(spectrumPage, "Next P", 7080, 480, 900, 315);
     SP_Peak_Next->setToolTip(QStringLiteral("Search Next Peak"));
-    auto *step = new QGroupBox(QStringLiteral("Step (KHz)"), spec);
+    auto *step = new QGroupBox(QStringLiteral("Step (KHz)"), spectrumPage);
     step->setGeometry(twips::rect(6120, 840, 1860, 780));
     Option1 = new QRadioButton(QStringLiteral("25"), step);
     Option2 = new QRadioButton(QStringLiteral("50"), step);
@@ -299,7 +299,7 @@ void frmMore::buildTabs()
     Option3->setGeometry(twips::rect(90, 480, 800, 240));
     Option4->setGeometry(twips::rect(960, 480, 800, 240));
     Option1->setChecked(true);
-    auto *sweep = new QGroupBox(QStringLiteral("Sweep"), spec);
+    auto *sweep = new QGroupBox(QStringLiteral("Sweep"), spectrumPage);
     sweep->setGeometry(twips::rect(6120, 1650, 1860, 900));
     optSingle = new QRadioButton(QStringLiteral("Single"), sweep);
     optCont = new QRadioButton(QStringLiteral("Continuous"), sweep);
@@ -309,11 +309,11 @@ void frmMore::buildTabs()
     optCont->setGeometry(twips::rect(90, 430, 1700, 220));
     optHalt->setGeometry(twips::rect(90, 650, 1700, 220));
     optSingle->setChecked(true);
-    lbSP_Freq = label(spec, "", 3600, 2610, 1200);
-    lbSP_dBm = label(spec, "", 6120, 2580, 900);
-    lbSP_uV = label(spec, "", 7080, 2580, 900);
-    label(spec, "Elapsed:", 6120, 2820, 800);
-    SP_Elapsed = label(spec, "", 6900, 2820, 1200);
+    lbSP_Freq = label(spectrumPage, "", 3600, 2610, 1200);
+    lbSP_dBm = label(spectrumPage, "", 6120, 2580, 900);
+    lbSP_uV = label(spectrumPage, "", 7080, 2580, 900);
+    label(spectrumPage, "Elapsed:", 6120, 2820, 800);
+    SP_Elapsed = label(spectrumPage, "", 6900, 2820, 1200);
     connect(SP_Run, &QPushButton::clicked, this, [this] { SP_Run_Click(); });
     connect(SP_Clear, &QPushButton::clicked, this, [this] { SP_Clear_Click(); });
     connect(SP_Peak, &QPushButton::clicked, this, [this] { SP_Peak_Click(); });
@@ -326,7 +326,7 @@ void frmMore::buildTabs()
     connect(Option4, &QRadioButton::clicked, this, [this] { OptionStep_Click(5); });
     connect(PB_Spec, &ChartBox::mouseMoved, this, [this](int b, double x) { PB_Spec_MouseMove(b, x); });
     connect(PB_Spec, &ChartBox::clicked, this, [this] { PB_Spec_Click(); });
-    SSTab1->addTab(spec, QStringLiteral("Spectrum"));
+    SSTab1->addTab(spectrumPage, QStringLiteral("Spectrum"));
 
     // RF-Monitor.
     auto *rec = new QWidget;
