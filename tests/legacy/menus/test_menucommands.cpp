@@ -3,6 +3,7 @@
 // settings file saved from the table and loaded back into the receivers.
 #include "legacy/line/preferences.h"
 #include "legacy/line/scan.h"
+#include "tests/legacy/menus/scanfixture.h"
 #include "legacy/menus/menucommands.h"
 #include "sim/bank.h"
 #include "sim/simulator.h"
@@ -42,21 +43,7 @@ struct Bench {
         sim.setPacing(false);
         if (!sim.start(dir.path().toStdString(), "COM3"))
             throw std::runtime_error(sim.error());
-        ResetModule1();
-        Module1 &m = module1();
-        m.PanelCount = MaxPanels;
-        m.ReceiverTable.assign(MaxPanels, ReceiverRecord {});
-        m.CommPort = 3;
-        m.PortAvailable[3] = true;
-        m.Retry = 0;
-        int highest = 0;
-        for (int a : addresses)
-            highest = std::max(highest, a);
-        ScanHooks hooks;
-        auto last = std::make_shared<int>(0);
-        hooks.progress = [last](int a) { *last = a; };
-        hooks.skipRequested = [last, highest] { return *last >= highest; };
-        if (!AutoDetectReceivers(hooks))
+        if (!ScanTestBank(addresses))
             throw std::runtime_error("no receivers found");
         sim.clearLog();
     }

@@ -3,6 +3,7 @@
 // their broadcasts and labels, the baud change, Save / Load and Exit.
 #include "legacy/line/preferences.h"
 #include "legacy/line/scan.h"
+#include "tests/legacy/menus/scanfixture.h"
 #include "legacy/menus/menuhandlers.h"
 #include "sim/bank.h"
 #include "sim/simulator.h"
@@ -39,21 +40,7 @@ struct Line {
         sim.setPacing(false);
         if (!sim.start(dir.path().toStdString(), "COM3"))
             qFatal("simulator: %s", sim.error().c_str());
-        ResetModule1();
-        Module1 &m = module1();
-        m.PanelCount = MaxPanels;
-        m.ReceiverTable.assign(MaxPanels, ReceiverRecord {});
-        m.CommPort = 3;
-        m.PortAvailable[3] = true;
-        m.Retry = 0;
-        int highest = 0;
-        for (int a : addresses)
-            highest = std::max(highest, a);
-        ScanHooks hooks;
-        auto last = std::make_shared<int>(0);
-        hooks.progress = [last](int a) { *last = a; };
-        hooks.skipRequested = [last, highest] { return *last >= highest; };
-        AutoDetectReceivers(hooks);
+        ScanTestBank(addresses);
         sim.clearLog();
     }
     static sim::Bank bank(std::initializer_list<int> addresses)
