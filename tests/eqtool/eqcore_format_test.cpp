@@ -3,6 +3,7 @@
 #include <clocale>
 #include <cmath>
 
+#include "commalocale.h"
 #include "eqtool/eqcore/eqformat.h"
 #include "eqtool/eqcore/eqmodel.h"
 
@@ -28,8 +29,9 @@ TEST(FormatNumber, ShortestGeneralFormat) {
 }
 
 TEST(FormatNumber, IgnoresTheUserLocale) {
-  // A German locale, if installed, must not bring in a comma.
-  if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr) GTEST_SKIP() << "locale not installed";
+  // A decimal-comma locale must not bring in a comma.
+  ASSERT_TRUE(kesta::testsupport::UseCommaLocale(LC_NUMERIC));
+  ASSERT_EQ(kesta::testsupport::CurrentDecimalPoint(), ",");
   EXPECT_EQ(FormatNumber(2.5), "2.5");
   EXPECT_EQ(ParseNumber("2.5"), 2.5);
   std::setlocale(LC_NUMERIC, "C");
