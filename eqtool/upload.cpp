@@ -81,8 +81,16 @@ bool TForm1::startDownloads(int address, const Jobs &jobs)
             QMetaObject::invokeMethod(
                 self.data(), [self, text] { if (self) self->showStatus(text); }, Qt::QueuedConnection);
         });
+        std::vector<eqdownload::SlotResult> results;
         for (const DownloadJob &job : jobs)
-            downloader.DownloadEqToReceiver(address, job.slot, job.fc, job.bw, job.gain);
+            results.push_back({job.slot, downloader.DownloadEqToReceiver(address, job.slot, job.fc, job.bw, job.gain)});
+        // A group ends with one line over all its slots; a single download's
+        // own final text already says what became of it.
+        if (results.size() > 1) {
+            const std::string summary = eqdownload::GroupDownloadStatus(results);
+            QMetaObject::invokeMethod(
+                self.data(), [self, summary] { if (self) self->showStatus(summary); }, Qt::QueuedConnection);
+        }
         QMetaObject::invokeMethod(
             self.data(), [self] { if (self) self->downloadEnded(); }, Qt::QueuedConnection);
     });

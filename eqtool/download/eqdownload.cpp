@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -217,6 +218,7 @@ DownloadResult EqDownloader::DownloadEqToReceiver(int address, int slot, const S
     if (words.badSection >= 0) {
         DownloadResult r;
         r.outcome = DownloadResult::Outcome::Refused;
+        r.badSection = words.badSection;
         r.finalStatus = words.refusal;
         Status(r.finalStatus);
         return r;
@@ -396,6 +398,61 @@ DownloadResult EqDownloader::DownloadWordsToReceiver(int address, int slot, cons
     }
     Status(result.finalStatus);
     return result;
+}
+
+std::string GroupDownloadStatus(const std::vector<SlotResult> &results)
+{
+    // Each slot's own final text is overwritten by the next slot's texts, so
+    // the last line has to carry every failure: a slot that did not land
+    // whole must never hide behind the success of the slots after it.
+    std::string written;
+    // Reasons in the order they first occur, each with its slots.
+    std::vector<std::pair<std::string, std::string>> reasons;
+    int failed = 0;
+    for (const SlotResult &s : results) {
+        const DownloadResult &r = s.result;
+        std::string why;
+        switch (r.outcome) {
+        case DownloadResult::Outcome::Complete:
+            written += (written.empty() ? "" : ", ") + std::to_string(s.slot);
+            continue;
+        case DownloadResult::Outcome::Refused:
+            why = r.badSection >= 0 ? Format("refused, section %d out of the receiver's range, nothing sent",
+                                             r.badSection)
+                                    : std::string("refused, nothing sent");
+            break;
+        case DownloadResult::Outcome::NoReceiver:
+            why = "no receiver answered, nothing sent";
+            break;
+        case DownloadResult::Outcome::Incomplete:
+            why = Format("INCOMPLETE, %d of %d records confirmed", r.confirmed, kRecords);
+            break;
+        case DownloadResult::Outcome::BadArguments:
+            why = "refused, no receiver address 1..64 or slot 0..9";
+            break;
+        }
+        ++failed;
+        auto it = std::find_if(reasons.begin(), reasons.end(), [&](const auto &e) { return e.first == why; });
+        if (it == reasons.end())
+            reasons.emplace_back(why, std::to_string(s.slot));
+        else
+            it->second += ", " + std::to_string(s.slot);
+    }
+    auto slotWord = [](const std::string &list) {
+        return list.find(',') == std::string::npos ? "slot " : "slots ";
+    };
+    std::string failures;
+    for (const auto &[why, list] : reasons)
+        failures += (failures.empty() ? "" : "; ") + (slotWord(list) + list) + " " + why;
+    if (failed == 0)
+        return "End of EQ Download.\n";
+    std::string out = Format("End of EQ Download: %d of %d slots FAILED: ", failed, static_cast<int>(results.size()));
+    out += failures;
+    if (written.empty())
+        out += ". No slot was written.\n";
+    else
+        out += std::string(". Written: ") + slotWord(written) + written + ".\n";
+    return out;
 }
 
 } // namespace eqdownload

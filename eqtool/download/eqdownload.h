@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace eqdownload {
 
@@ -86,8 +87,19 @@ struct DownloadResult {
     int confirmed = 0;         // records whose echo equalled what was sent
     int stoppedAt = -1;        // record whose echo never came (-1: none)
     int firstMismatch = -1;    // first record whose echo differed (-1: none)
+    int badSection = -1;       // refused: the section whose coefficients do not fit
     std::string finalStatus;   // the last status text shown
 };
+
+// The final status of a group download, from each slot's result in the
+// order the slots were sent: "End of EQ Download.\n" when every slot landed
+// whole; otherwise it names every slot that was refused, incomplete or found
+// no receiver, and the slots that were written.
+struct SlotResult {
+    int slot = 0;
+    DownloadResult result;
+};
+std::string GroupDownloadStatus(const std::vector<SlotResult> &results);
 
 class EqDownloader {
 public:

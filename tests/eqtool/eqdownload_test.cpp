@@ -12,6 +12,8 @@
 #include <cmath>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -86,6 +88,63 @@ TEST(EqDownloadRecords, WordsAndFramesOfSingleValues)
     EXPECT_EQ(eqdownload::ByteToHex(0x0a), "0A");
     EXPECT_EQ(eqdownload::ConnectCommand(5), "#05A1\r");
     EXPECT_EQ(eqdownload::ReleaseCommand(64), "#64A0\r");
+}
+
+// The last line of a group download: every slot that did not land whole is
+// named with its reason, then the slots that were written.
+TEST(EqDownloadRecords, GroupStatusNamesEveryFailedSlot)
+{
+    using Outcome = DownloadResult::Outcome;
+    auto result = [](Outcome o, int confirmed = 0, int badSection = -1) {
+        DownloadResult r;
+        r.outcome = o;
+        r.confirmed = confirmed;
+        r.badSection = badSection;
+        return r;
+    };
+    auto group = [&](std::vector<std::pair<int, DownloadResult>> odd) {
+        std::vector<eqdownload::SlotResult> list;
+        for (int s = 0; s < 10; ++s) {
+            DownloadResult r = result(Outcome::Complete, 160);
+            for (const auto &[slot, bad] : odd)
+                if (slot == s)
+                    r = bad;
+            list.push_back({s, r});
+        }
+        return list;
+    };
+    std::vector<eqdownload::SlotResult> none;
+    for (int s = 0; s < 10; ++s)
+        none.push_back({s, result(Outcome::NoReceiver)});
+    const struct {
+        const char *what;
+        std::vector<eqdownload::SlotResult> results;
+        std::string status;
+    } cases[] = {
+        {"all written", group({}), "End of EQ Download.\n"},
+        {"one refused", group({{3, result(Outcome::Refused, 0, 30)}}),
+         "End of EQ Download: 1 of 10 slots FAILED: slot 3 refused, section 30 out of the receiver's range, "
+         "nothing sent. Written: slots 0, 1, 2, 4, 5, 6, 7, 8, 9.\n"},
+        {"three kinds",
+         group({{0, result(Outcome::Incomplete, 12)}, {5, result(Outcome::NoReceiver)},
+                {9, result(Outcome::Refused, 0, 1)}}),
+         "End of EQ Download: 3 of 10 slots FAILED: slot 0 INCOMPLETE, 12 of 160 records confirmed; slot 5 no "
+         "receiver answered, nothing sent; slot 9 refused, section 1 out of the receiver's range, nothing sent. "
+         "Written: slots 1, 2, 3, 4, 6, 7, 8.\n"},
+        {"nothing written", none,
+         "End of EQ Download: 10 of 10 slots FAILED: slots 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 no receiver answered, "
+         "nothing sent. No slot was written.\n"},
+        {"same reason twice", group({{2, result(Outcome::NoReceiver)}, {4, result(Outcome::Incomplete, 7)},
+                                     {6, result(Outcome::NoReceiver)}}),
+         "End of EQ Download: 3 of 10 slots FAILED: slots 2, 6 no receiver answered, nothing sent; slot 4 "
+         "INCOMPLETE, 7 of 160 records confirmed. Written: slots 0, 1, 3, 5, 7, 8, 9.\n"},
+        {"one written",
+         {{0, result(Outcome::Incomplete, 159)}, {1, result(Outcome::Complete, 160)}},
+         "End of EQ Download: 1 of 2 slots FAILED: slot 0 INCOMPLETE, 159 of 160 records confirmed. Written: slot "
+         "1.\n"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(eqdownload::GroupDownloadStatus(c.results), c.status) << c.what;
 }
 
 TEST(EqDownloadRecords, SinglePrecisionDesignFollowsTheDoubleDesign)

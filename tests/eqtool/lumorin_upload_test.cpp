@@ -186,6 +186,52 @@ private slots:
         QCOMPARE(in.size(), size_t(10 * 162));
     }
 
+    // One slot whose bank does not fit the receiver's fixed point: the other
+    // nine are written, and the last line says which slot failed and why
+    // instead of the plain end of a download.
+    void groupDownloadWithOneBadSlotNamesIt()
+    {
+        TForm1 form;
+        form.OnReceiverAddress(12);
+        for (int slot = 0; slot < 10; ++slot) {
+            const auto s = static_cast<std::size_t>(slot);
+            for (std::size_t n = 0; n < 32; ++n) {
+                form.projectGroup.groupFc[s][n] = 1000;
+                form.projectGroup.groupBw[s][n] = 500;
+                form.projectGroup.groupGain[s][n] = 0;
+            }
+            form.projectGroup.groupGain[s][2] = slot + 1.0;
+        }
+        // An 18 dB high shelf in slot 3's section 30 has coefficients beyond 4.
+        form.projectGroup.groupFc[3][30] = 10000;
+        form.projectGroup.groupBw[3][30] = 22050;
+        form.projectGroup.groupGain[3][30] = 18;
+        for (QLineEdit *e : form.groupPathEdits)
+            e->setText(QStringLiteral("slot.prj"));
+        const auto slot3Before = m_sim->receiver(12)->eqSlots.slot(3);
+        m_sim->clearLog();
+
+        bool finished = false;
+        QStringList seen;
+        form.onDownloadFinished = [&] { finished = true; };
+        form.Button4Click();
+        QVERIFY(form.downloadRunning());
+        QElapsedTimer clock;
+        clock.start();
+        while (!finished && clock.elapsed() < 120000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            if (seen.isEmpty() || seen.back() != form.statusText())
+                seen << form.statusText();
+        }
+        QVERIFY(finished);
+        QVERIFY(seen.filter(QStringLiteral("EQ Download refused: section 30 ")).size() == 1);
+        QCOMPARE(form.statusText(),
+                 QStringLiteral("End of EQ Download: 1 of 10 slots FAILED: slot 3 refused, section 30 out of the "
+                                "receiver's range, nothing sent. Written: slots 0, 1, 2, 4, 5, 6, 7, 8, 9.\n"));
+        QCOMPARE(m_sim->receiver(12)->eqSlots.slot(3), slot3Before);
+        QCOMPARE(Received().size(), size_t(9 * 162));
+    }
+
     void cleanupTestCase() { m_sim.reset(); }
 };
 
