@@ -9,9 +9,12 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -81,6 +84,31 @@ QLineEdit *makeEdit(QWidget *parent, const QString &name, int left, int top, int
     return edit;
 }
 
+// The status line: one line of text that never asks for more room than the
+// window gives it. A long text ("File:<long path> Open Failed") is cut with
+// an ellipsis inside the line's own width; the whole text stays the label's
+// text and its tooltip.
+class StatusLine : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize sizeHint() const override { return {0, fontMetrics().height()}; }
+    QSize minimumSizeHint() const override { return {0, fontMetrics().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        const QRect r = contentsRect();
+        QString line = text();
+        const qsizetype end = line.indexOf(QLatin1Char('\n'));
+        if (end >= 0)
+            line.truncate(end);
+        p.setPen(palette().color(foregroundRole()));
+        p.drawText(r, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                   fontMetrics().elidedText(line, Qt::ElideRight, r.width()));
+    }
+};
+
 } // namespace
 
 TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
@@ -97,10 +125,11 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setSizeGripEnabled(true);
-    statusSimpleText = new QLabel(StatusBar1);
+    statusSimpleText = new StatusLine(StatusBar1);
     statusSimpleText->setObjectName(QStringLiteral("SimpleText"));
     statusSimpleText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     statusSimpleText->setFixedHeight(statusSimpleText->fontMetrics().height());
+    statusSimpleText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     StatusBar1->addWidget(statusSimpleText, 1);
     setStatusBar(StatusBar1);
 
@@ -541,8 +570,10 @@ void TForm1::showException(const QString &text)
 void TForm1::showStatus(const std::string &text)
 {
     const QString t = qs(text);
-    if (statusSimpleText->text() != t)
+    if (statusSimpleText->text() != t) {
         statusSimpleText->setText(t);
+        statusSimpleText->setToolTip(t.trimmed());
+    }
 }
 
 QString TForm1::statusText() const
@@ -581,6 +612,22 @@ void TForm1::updateCommandStates()
 // ---------------------------------------------------------------------------
 // Curve files
 
+QString TForm1::MicCurveFolder()
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("mic-curves"));
+}
+
+void TForm1::ClearFileDialogLeftovers(QFileDialog &dialog)
+{
+    // The name box's completion list is a window of its own: close it with
+    // the dialog, and repaint the window under both, so that no picture of
+    // either stays on screen where nothing repaints it by itself.
+    for (QCompleter *c : dialog.findChildren<QCompleter *>())
+        if (c->popup() && c->popup()->isVisible())
+            c->popup()->hide();
+    update();
+}
+
 void TForm1::Button2Click()
 {
     if (fit.isRunning() || m_downloading)
@@ -593,8 +640,14 @@ void TForm1::Button2Click()
         OpenDialog1->setDefaultSuffix(QStringLiteral("dat"));
         OpenDialog1->setFileMode(QFileDialog::ExistingFile);
         OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
+        // The first time, where the curves shipped with the program are;
+        // later where the user last went.
+        if (QFileInfo(MicCurveFolder()).isDir())
+            OpenDialog1->setDirectory(MicCurveFolder());
     }
-    if (OpenDialog1->exec() != QDialog::Accepted || OpenDialog1->selectedFiles().isEmpty())
+    const int answer = OpenDialog1->exec();
+    ClearFileDialogLeftovers(*OpenDialog1);
+    if (answer != QDialog::Accepted || OpenDialog1->selectedFiles().isEmpty())
         return;
     LoadTargetFile(OpenDialog1->selectedFiles().constFirst());
 }
@@ -627,8 +680,14 @@ void TForm1::Button3Click()
         OpenDialog2->setNameFilter(QStringLiteral("*.dat (*.dat)"));
         OpenDialog2->setFileMode(QFileDialog::ExistingFile);
         OpenDialog2->setAcceptMode(QFileDialog::AcceptOpen);
+        // The first time, where the curves shipped with the program are;
+        // later where the user last went.
+        if (QFileInfo(MicCurveFolder()).isDir())
+            OpenDialog2->setDirectory(MicCurveFolder());
     }
-    if (OpenDialog2->exec() != QDialog::Accepted || OpenDialog2->selectedFiles().isEmpty())
+    const int answer = OpenDialog2->exec();
+    ClearFileDialogLeftovers(*OpenDialog2);
+    if (answer != QDialog::Accepted || OpenDialog2->selectedFiles().isEmpty())
         return;
     LoadSourceFile(OpenDialog2->selectedFiles().constFirst());
 }

@@ -153,6 +153,12 @@ public:
     void Button17Click(); // Preset EQ
     void Panel1Click();   // start/stop the fit
 
+    // The folder of the microphone curves shipped beside the program, where
+    // the curve dialogs first open.
+    static QString MicCurveFolder();
+    // After a file dialog has closed: nothing of it stays painted.
+    void ClearFileDialogLeftovers(QFileDialog &dialog);
+
     // Steps 3 and 4 of the curve loads, after the dialog.
     void LoadTargetFile(const QString &path);
     void LoadSourceFile(const QString &path);

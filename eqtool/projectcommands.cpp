@@ -96,7 +96,9 @@ QString TForm1::runFileDialog(const QString &title, const QString &filter, const
     dialog.setDefaultSuffix(suffix);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    const int answer = dialog.exec();
+    ClearFileDialogLeftovers(dialog);
+    if (answer != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst();
 }
@@ -165,7 +167,16 @@ void TForm1::LoadProjectFile(const QString &path)
         return;
     }
     Timer2->stop();
-    guarded([&] { eqcore::ApplyProject(r.data, model, projectGroup, projectExtras); });
+    bool applied = false;
+    guarded([&] {
+        eqcore::ApplyProject(r.data, model, projectGroup, projectExtras);
+        applied = true;
+    });
+    if (!applied) {
+        // Nothing was put in place.
+        Timer2->start();
+        return;
+    }
     if (!r.data.targetPath.empty() && HasSeparator(r.data.targetPath))
         Edit1->setText(qs(eqcore::DisplayNameFromPath(r.data.targetPath)));
     if (!r.data.sourcePath.empty())

@@ -342,6 +342,42 @@ private slots:
         QVERIFY(!form->model.targetLoaded);
     }
 
+    // A status text far wider than the window (a long path, a refusal with
+    // its values) stays on one line inside the window's width: the window
+    // neither grows nor is kept from shrinking, and the whole text is the
+    // line's tooltip.
+    void aLongStatusTextKeepsTheWindowsSize()
+    {
+        const QSize before = form->size();
+        const QString path = QStringLiteral("/nonexistent/") + QString(300, QLatin1Char('p')) + QStringLiteral(".prj");
+        form->LoadProjectFile(path);
+        const QString text = QStringLiteral("File:") + path + QStringLiteral(" Open Failed  !!! \n");
+        QCOMPARE(form->statusText(), text);
+        QTest::qWait(100); // layouts and resizes are posted
+        QCOMPARE(form->size(), before);
+        QVERIFY2(form->minimumSizeHint().width() < before.width(), qPrintable(QString::number(form->minimumSizeHint().width())));
+        QCOMPARE(form->statusSimpleText->toolTip(), text.trimmed());
+        QVERIFY(form->statusSimpleText->width() <= form->width());
+
+        // What is painted is the line's start, cut with an ellipsis.
+        QImage shot(form->statusSimpleText->size(), QImage::Format_ARGB32);
+        shot.fill(Qt::white);
+        form->statusSimpleText->render(&shot);
+        int inkRight = -1;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                if (qGray(shot.pixel(x, y)) < 128)
+                    inkRight = std::max(inkRight, x);
+        QVERIFY(inkRight > form->statusSimpleText->width() / 2);
+        QVERIFY(inkRight < form->statusSimpleText->width());
+
+        // The window still shrinks and grows as the user drags it.
+        form->resize(500, 300);
+        QTRY_COMPARE(form->size(), QSize(500, 300));
+        form->resize(before);
+        QTRY_COMPARE(form->size(), before);
+    }
+
     void commandsThatChangeTheFitsDataWaitForIt()
     {
         form->LoadTargetFile(QStringLiteral(EQ_TEST_DATA_DIR "/condenser_target.dat"));
