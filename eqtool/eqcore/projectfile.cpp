@@ -66,7 +66,7 @@ class Reader {
   bool Real(double& v, const char* what) {
     const std::string_view t = Token();
     if (t.empty()) return Fail(std::string("the file ends before ") + what);
-    if (!TryParseNumber(std::string(t), v) || !std::isfinite(v))
+    if (!TryParseNumber(PointForComma(t), v) || !std::isfinite(v))
       return Fail(std::string(what) + " is not a number: \"" + Clip(t) + "\"");
     return true;
   }
@@ -118,6 +118,17 @@ class Reader {
     return true;
   }
 
+  // The line of the last token read.
+  int TokenLine() const { return tokenLine_; }
+
+  bool FailAt(int line, const std::string& why) {
+    if (error_.empty()) {
+      error_ = why;
+      errorLine_ = line;
+    }
+    return false;
+  }
+
   bool Fail(const std::string& why) {
     if (error_.empty()) {
       error_ = why;
@@ -142,6 +153,17 @@ class Reader {
     return false;
   }
   static std::string Clip(std::string_view t) { return std::string(t.substr(0, 40)); }
+  // A writer that follows a decimal-comma locale writes "1,500000": one
+  // comma and no point is read as the decimal point. Anything else is left
+  // for the number check to refuse.
+  static std::string PointForComma(std::string_view t) {
+    std::string out(t);
+    const std::size_t comma = out.find(',');
+    if (comma != std::string::npos && out.find(',', comma + 1) == std::string::npos &&
+        out.find('.') == std::string::npos)
+      out[comma] = '.';
+    return out;
+  }
 
   std::string_view s_;
   std::size_t pos_ = 0;
@@ -154,6 +176,34 @@ template <typename Slots, typename F>
 void EachSlotSection(Slots& slots, F f) {
   for (auto& slot : slots)
     for (auto& v : slot) f(v);
+}
+
+// Why a section's parameters lie outside what the design takes; empty when
+// they are fine. `which` says the offending value: 0 fc, 1 bw, 2 gain.
+// Centre frequencies below 20 Hz are raised to 20 Hz when a project is
+// applied, so they are taken as 20 here.
+std::string SectionRangeError(double fc, double bw, double gain, int& which) {
+  const double f = fc < 20 ? 20 : fc;
+  if (f > kSampleRate / 2) {
+    which = 0;
+    return "the centre frequency " + FormatNumber(fc) + " Hz lies above " + FormatNumber(kSampleRate / 2) + " Hz";
+  }
+  if (bw < 0) {
+    which = 1;
+    return "the bandwidth " + FormatNumber(bw) + " Hz is negative";
+  }
+  if (bw != 0 && bw != kHighShelfBw && !(f / bw <= kMaxSectionQ)) {
+    which = 1;
+    return "the bandwidth " + FormatNumber(bw) + " Hz gives a Q above " + FormatNumber(kMaxSectionQ);
+  }
+  const Biquad q = DesignEqFilter(f, bw, gain);
+  for (const auto* c : {&q.numerator, &q.denominator})
+    for (double v : *c)
+      if (!std::isfinite(v)) {
+        which = 2;
+        return "the gain " + FormatNumber(gain) + " dB gives a section the design cannot make";
+      }
+  return {};
 }
 
 }  // namespace
@@ -249,9 +299,16 @@ ProjectReadResult ParseProject(const std::string& text) {
   d.curvesDrawn = curvesDrawn != 0;
   bool ok = true;
   auto real = [&](double& v) { ok = ok && r.Real(v, "a group value"); };
-  EachSlotSection(d.group.groupFc, real);
-  EachSlotSection(d.group.groupBw, real);
-  EachSlotSection(d.group.groupGain, real);
+  // Where each section parameter stood, for the range check after reading.
+  using Lines = std::array<std::array<int, kSectionCount>, kGroupSlots>;
+  Lines groupLines[3] = {};
+  ProjectGroup::Slots<double>* groupParams[3] = {&d.group.groupFc, &d.group.groupBw, &d.group.groupGain};
+  for (int p = 0; p < 3; ++p)
+    for (std::size_t slot = 0; slot < static_cast<std::size_t>(kGroupSlots); ++slot)
+      for (std::size_t i = 0; i < static_cast<std::size_t>(kSectionCount); ++i) {
+        real((*groupParams[p])[slot][i]);
+        groupLines[p][slot][i] = r.TokenLine();
+      }
   auto coeffs = [&](std::array<double, 3>& c) {
     for (double& v : c) real(v);
   };
@@ -287,16 +344,47 @@ ProjectReadResult ParseProject(const std::string& text) {
     for (auto& c : *cs)
       for (double& v : c)
         if (!r.Real(v, "a section coefficient")) return done(false);
-  for (auto* ps : {&d.fc, &d.bw, &d.gain})
-    for (double& v : *ps)
-      if (!r.Real(v, "a section parameter")) return done(false);
+  std::array<int, kSectionCount> sectionLines[3] = {};
+  std::array<double, kSectionCount>* sectionParams[3] = {&d.fc, &d.bw, &d.gain};
+  for (int p = 0; p < 3; ++p)
+    for (std::size_t i = 0; i < static_cast<std::size_t>(kSectionCount); ++i) {
+      if (!r.Real((*sectionParams[p])[i], "a section parameter")) return done(false);
+      sectionLines[p][i] = r.TokenLine();
+    }
   if (!r.Real(d.plotMax, "the plot maximum") || !r.Real(d.plotMin, "the plot minimum") ||
       !r.Real(d.plotReference, "the plot reference") || !r.AtEnd())
     return done(false);
+
+  // Every section parameter within what the design takes, before anything
+  // is applied: a value beyond it would stop the load half-way.
+  for (std::size_t slot = 0; slot < static_cast<std::size_t>(kGroupSlots); ++slot)
+    for (std::size_t i = 0; i < static_cast<std::size_t>(kSectionCount); ++i) {
+      int which = 0;
+      const std::string why = SectionRangeError(d.group.groupFc[slot][i], d.group.groupBw[slot][i],
+                                                d.group.groupGain[slot][i], which);
+      if (!why.empty()) {
+        r.FailAt(groupLines[which][slot][i],
+                 "group slot " + std::to_string(slot) + " section " + std::to_string(i) + ": " + why);
+        return done(false);
+      }
+    }
+  for (std::size_t i = 0; i < static_cast<std::size_t>(kSectionCount); ++i) {
+    int which = 0;
+    const std::string why = SectionRangeError(d.fc[i], d.bw[i], d.gain[i], which);
+    if (!why.empty()) {
+      r.FailAt(sectionLines[which][i], "section " + std::to_string(i) + ": " + why);
+      return done(false);
+    }
+  }
   return done(true);
 }
 
-void ApplyProject(const ProjectData& d, EqModel& m, ProjectGroup& group, ProjectExtras& extras) {
+void ApplyProject(const ProjectData& d, EqModel& model, ProjectGroup& groupOut, ProjectExtras& extrasOut) {
+  // Built on copies and put in place only at the end: a project that fails
+  // half-way leaves everything as it was.
+  EqModel m = model;
+  ProjectGroup group = groupOut;
+  ProjectExtras extras = extrasOut;
   if (!d.targetPath.empty()) m.targetPath = d.targetPath;
   if (!d.sourcePath.empty()) m.sourcePath = d.sourcePath;
   for (int r = 0; r < kManualRows; ++r) {
@@ -367,6 +455,9 @@ void ApplyProject(const ProjectData& d, EqModel& m, ProjectGroup& group, Project
   m.manual.selectedRow = 1;
   m.ApplyManualEq();
   m.redrawPending = true;
+  model = std::move(m);
+  groupOut = group;
+  extrasOut = extras;
 }
 
 void SetGroupSlot(ProjectGroup& group, int slot, const ProjectData& data) {

@@ -3,8 +3,9 @@
 // A project is a text file of one value per line ("\n" ends every line):
 // reals in fixed notation with six decimals, whole numbers in decimal, the
 // two curve paths after their length, and the manual rows' gain as typed.
-// Files are formatted and parsed here as text in memory, always with "." as
-// decimal separator; the window reads and writes them.
+// Files are formatted and parsed here as text in memory, written always with
+// "." as decimal separator whatever the locale (a decimal comma is accepted
+// on reading); the window reads and writes them.
 #pragma once
 
 #include <array>
@@ -19,6 +20,10 @@ namespace eqcore {
 inline constexpr int kGroupSlots = 10;
 inline constexpr int kWordsPerSection = 5;  // b0, b1, b2, -a1, -a2
 inline constexpr int kMaxProjectPath = 511;
+// The largest Q (centre frequency / bandwidth) a project's peaking section
+// may have: far above what the fit or the manual rows make, and small
+// enough that the Q bar's hundredths stay whole numbers.
+inline constexpr double kMaxSectionQ = 1e6;
 
 // The section parameters of ten projects, kept for the group download and
 // the PIC export. Reset does not clear them.
@@ -74,13 +79,16 @@ struct ProjectReadResult {
   std::string error;
 };
 // Reads and checks a whole project: paths of at most 511 bytes, a grid count
-// of at most 22 050, every value a finite number, nothing missing.
+// of at most 22 050, every value a finite number, nothing missing, every
+// section parameter (of the bank and of the group slots) within what the
+// design takes. Reals may carry a decimal comma instead of the point.
 ProjectReadResult ParseProject(const std::string& text);
 
 // Puts a read project into the model, group slots and extras, the way
 // "Load Project" does: paths only when the file has them, curves zeroed
 // beyond the grid count, rows rebuilt from sections 26..31, row 1 selected,
-// manual EQ applied. May throw ConversionError from the manual rows.
+// manual EQ applied. All or nothing: should it throw (ConversionError from
+// the manual rows), model, group and extras are as they were.
 void ApplyProject(const ProjectData& data, EqModel& model, ProjectGroup& group,
                   ProjectExtras& extras);
 

@@ -216,7 +216,9 @@ TEST(ProjectFile, MalformedProjectsAreRefusedWithTheirLine) {
       {"a word in a curve", replaced(5000, "abc"), 5001},
       {"not a number", replaced(5000, "nan"), 5001},
       {"infinite", replaced(5000, "inf"), 5001},
-      {"a comma for the point", replaced(4, "0,06"), 5},
+      {"two commas", replaced(4, "0,06,1"), 5},
+      {"a comma beside a point", replaced(4, "1,000.5"), 5},
+      {"a comma in a whole number", replaced(4505, "660,0"), 4506},
       {"grid count too large", replaced(4505, "30000"), 4506},
       {"negative grid count", replaced(4505, "-1"), 4506},
       {"a real where a count stands", replaced(4505, "660.5"), 4506},
@@ -238,6 +240,125 @@ TEST(ProjectFile, MalformedProjectsAreRefusedWithTheirLine) {
   std::string crlf;
   for (const std::string& s : lines) crlf += s + "\r\n";
   EXPECT_TRUE(ParseProject(crlf).ok);
+}
+
+// A writer that follows a decimal-comma locale puts "1,500000" into every
+// number row; such a project reads with the same values as with the point.
+TEST(ProjectFile, DecimalCommaRowsReadAsThePoint) {
+  const ProjectWriteResult w = FormatProject(BusyModel(), BusyGroup(), ProjectExtras{});
+  ASSERT_TRUE(w.ok);
+  std::vector<std::string> lines = Lines(w.text);
+  std::string comma;
+  int changed = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::string l = lines[i];
+    if (i >= 4) {  // not the paths, whose dots are part of the names
+      const std::size_t dot = l.find('.');
+      if (dot != std::string::npos) {
+        l[dot] = ',';
+        ++changed;
+      }
+    }
+    comma += l + "\n";
+  }
+  ASSERT_GT(changed, 28000);  // every real row
+  const ProjectReadResult a = ParseProject(w.text);
+  const ProjectReadResult b = ParseProject(comma);
+  ASSERT_TRUE(a.ok);
+  ASSERT_TRUE(b.ok) << "line " << b.errorLine << ": " << b.error;
+  EXPECT_EQ(b.data.targetPath, "/shows/mics/target_01.dat");
+  for (std::size_t r = 0; r < a.data.rows.size(); ++r) {
+    EXPECT_EQ(b.data.rows[r].frequency, a.data.rows[r].frequency);
+    EXPECT_EQ(b.data.rows[r].bandwidth, a.data.rows[r].bandwidth);
+    EXPECT_EQ(b.data.rows[r].gain, a.data.rows[r].gain);
+  }
+  EXPECT_EQ(b.data.rows[0].gain, 3.5);  // typed "3.50", written "3,50"
+  EXPECT_EQ(b.data.group.groupFc, a.data.group.groupFc);
+  EXPECT_EQ(b.data.group.groupNumerator, a.data.group.groupNumerator);
+  EXPECT_EQ(b.data.group.groupWords, a.data.group.groupWords);
+  EXPECT_EQ(b.data.curves, a.data.curves);
+  EXPECT_EQ(b.data.responses, a.data.responses);
+  EXPECT_EQ(b.data.numerator, a.data.numerator);
+  EXPECT_EQ(b.data.fc, a.data.fc);
+  EXPECT_EQ(b.data.bw, a.data.bw);
+  EXPECT_EQ(b.data.gain, a.data.gain);
+  EXPECT_EQ(b.data.plotReference, a.data.plotReference);
+}
+
+// Values that read as numbers but lie beyond what the section design takes
+// are refused by the reader, with their line, before anything is applied.
+TEST(ProjectFile, SectionValuesBeyondTheDesignAreRefusedWithTheirLine) {
+  const ProjectWriteResult w = FormatProject(BusyModel(), BusyGroup(), ProjectExtras{});
+  ASSERT_TRUE(w.ok);
+  const std::vector<std::string> lines = Lines(w.text);
+  auto replaced = [&](std::size_t index, const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < lines.size(); ++i) out += (i == index ? text : lines[i]) + "\n";
+    return out;
+  };
+  // 0-based indices: group fc/bw/gain from 24/344/664 (slot by slot), the
+  // bank's fc/bw/gain from 30440/30472/30504.
+  struct Case {
+    const char* what;
+    std::size_t index;
+    const char* value;
+    const char* says;
+  } cases[] = {
+      {"a bandwidth of 5e-324 (Q beyond any double)", 30472 + 27, "5e-324", "section 27: the bandwidth"},
+      {"a fitted section's bandwidth of 5e-324", 30472 + 2, "5e-324", "section 2: the bandwidth"},
+      {"a gain of -1e308", 30504 + 26, "-1e308", "section 26: the gain"},
+      {"a gain of 1e4 dB", 30504 + 5, "10000", "section 5: the gain"},
+      {"a centre frequency above half the sample rate", 30440 + 3, "30000", "section 3: the centre frequency"},
+      {"a negative bandwidth", 30472 + 8, "-10", "section 8: the bandwidth"},
+      {"a group slot's gain", 664 + 7 * 32 + 5, "1e308", "group slot 7 section 5: the gain"},
+      {"a group slot's bandwidth", 344 + 2 * 32 + 1, "1e-300", "group slot 2 section 1: the bandwidth"},
+  };
+  for (const Case& c : cases) {
+    const ProjectReadResult r = ParseProject(replaced(c.index, c.value));
+    EXPECT_FALSE(r.ok) << c.what;
+    EXPECT_EQ(r.errorLine, static_cast<int>(c.index) + 1) << c.what << ": " << r.error;
+    EXPECT_EQ(r.error.rfind(c.says, 0), 0u) << c.what << ": " << r.error;
+  }
+  // Still within the design: the extremes a user or the fit can reach.
+  struct Fine {
+    std::size_t index;
+    const char* value;
+  } fine[] = {
+      {30440 + 3, "22050"}, {30440 + 3, "5"}, {30472 + 27, "0.05"},
+      {30504 + 26, "-60"},  {30504 + 1, "40"}, {344, "0"},
+  };
+  for (const Fine& f : fine) {
+    const ProjectReadResult r = ParseProject(replaced(f.index, f.value));
+    EXPECT_TRUE(r.ok) << f.value << " at " << f.index + 1 << ": " << r.error;
+  }
+}
+
+// Should applying a read project fail part-way, the model, the group slots
+// and the extras are as they were.
+TEST(ProjectFile, ApplyIsAllOrNothing) {
+  const ProjectWriteResult w = FormatProject(BusyModel(), BusyGroup(), ProjectExtras{});
+  ProjectReadResult r = ParseProject(w.text);
+  ASSERT_TRUE(r.ok);
+  // Past the reader's checks: row 2's Q becomes "INF", which the manual EQ
+  // cannot convert.
+  r.data.bw[27] = 5e-324;
+  EqModel m = FreshModel();
+  m.targetPath = "/before/target.dat";
+  ProjectGroup g;
+  g.groupGain[1][1] = 2.5;
+  ProjectExtras x;
+  x.spareFlag = 3;
+  const EqModel before = m;
+  EXPECT_THROW(ApplyProject(r.data, m, g, x), ConversionError);
+  EXPECT_EQ(m.targetPath, before.targetPath);
+  EXPECT_EQ(m.targetCurve, before.targetCurve);
+  EXPECT_EQ(m.bank[5].filterFc, before.bank[5].filterFc);
+  EXPECT_EQ(m.bank[5].filterResponse, before.bank[5].filterResponse);
+  EXPECT_EQ(m.grid.values, before.grid.values);
+  EXPECT_EQ(m.manual.rows[1].qText, before.manual.rows[1].qText);
+  EXPECT_EQ(g.groupGain[1][1], 2.5);
+  EXPECT_EQ(g.groupFc[0][0], 0.0);
+  EXPECT_EQ(x.spareFlag, 3);
 }
 
 TEST(ProjectFile, UnwritableRowsAndPathsAreRefused) {

@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QTimer>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -131,6 +132,54 @@ private slots:
         form->LoadGroupSlotFile(3, cut);
         QVERIFY(form->groupPathEdits[3]->text().isEmpty());
         QVERIFY(!form->groupSlotItems[3]->isChecked());
+    }
+
+    // A project whose values read as numbers but lie beyond the design is
+    // refused before anything is applied: no error box, the window as it
+    // was, the status line names the line.
+    void projectBeyondTheDesignChangesNothing()
+    {
+        const QString good = file(QStringLiteral("fine.prj"));
+        form->SaveProjectFile(good);
+        QList<QByteArray> lines = readAll(good).split('\n');
+        QCOMPARE(lines.size(), 30540); // the last is empty
+        lines[30472 + 27] = "5e-324"; // section 27's bandwidth
+        const QString bad = file(QStringLiteral("narrow.prj"));
+        writeAll(bad, lines.join('\n'));
+
+        form->LoadTargetFile(QStringLiteral(EQ_TEST_DATA_DIR "/condenser_target.dat"));
+        form->Edit9->setText(QStringLiteral("1.5"));
+        QTest::keyClick(form->Edit9, Qt::Key_Return);
+        const QString target = form->Edit1->text();
+        const std::vector<double> curve = form->model.targetCurve;
+        const double fc27 = form->model.bank[27].filterFc;
+        form->projectGroup.groupGain[4][4] = 1.25;
+
+        int boxes = 0;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, this, [&] {
+            if (QWidget *w = QApplication::activeModalWidget()) {
+                ++boxes;
+                w->close();
+            }
+        });
+        closer.start(10);
+        form->LoadProjectFile(bad);
+        QTest::qWait(50);
+        QCOMPARE(boxes, 0);
+        QVERIFY2(form->statusText().contains(QStringLiteral("Not Loaded  !!! line 30500: section 27: the bandwidth")),
+                 qPrintable(form->statusText()));
+        QCOMPARE(form->Edit1->text(), target);
+        QCOMPARE(form->Edit9->text(), QStringLiteral("1.5"));
+        QVERIFY(form->model.targetCurve == curve);
+        QCOMPARE(form->model.bank[27].filterFc, fc27);
+        QCOMPARE(form->projectGroup.groupGain[4][4], 1.25);
+        QVERIFY(form->Timer2->isActive());
+
+        // The same file in a group slot: refused, the slot not loaded.
+        form->LoadGroupSlotFile(4, bad);
+        QVERIFY(form->groupPathEdits[4]->text().isEmpty());
+        QCOMPARE(form->projectGroup.groupGain[4][4], 1.25);
     }
 
     void picFileNeedsAllTenSlots()
