@@ -3,12 +3,14 @@
 #include "eqtool/download/eqdownload.h"
 
 #include "eqtool/eqcore/eqmodel.h"
+#include "eqtool/eqcore/fitengine.h"
 #include "platform/clock.h"
 #include "sim/simulator.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <mutex>
@@ -146,6 +148,66 @@ TEST(EqDownloadRecords, GroupStatusNamesEveryFailedSlot)
     for (const auto &c : cases)
         EXPECT_EQ(eqdownload::GroupDownloadStatus(c.results), c.status) << c.what;
 }
+
+// The microphone curves shipped beside the programs, as a new user tries
+// them: any one as target, any other (or none) as source, a fit at either
+// speed, and the fitted bank fits the receiver's fixed point, so it
+// downloads without an edit.
+class ShippedCurves : public ::testing::TestWithParam<eqcore::FitSpeed> {};
+
+TEST_P(ShippedCurves, EveryPairLoadsFitsAndFitsTheReceiversRange)
+{
+    const std::string folder = LUMORIN_MIC_CURVES;
+    const std::vector<std::string> names = {"mic-flat-reference", "mic-condenser", "mic-dynamic", "mic-lavalier"};
+    std::vector<std::string> sources = names;
+    sources.push_back(""); // a target alone
+    for (const std::string &target : names) {
+        for (const std::string &source : sources) {
+            if (source == target)
+                continue;
+            SCOPED_TRACE(target + " <- " + (source.empty() ? "no source" : source));
+            eqcore::EqModel model;
+            model.Reset();
+            model.PresetEq();
+            ASSERT_TRUE(model.LoadTargetCurve(folder + "/" + target + ".dat")) << model.statusText;
+            if (!source.empty())
+                ASSERT_TRUE(model.LoadSourceCurve(folder + "/" + source + ".dat")) << model.statusText;
+            model.ApplyManualEq();
+            // The largest difference left within the curves' own range,
+            // 20 Hz..20 kHz (the fit does not look above 21 kHz).
+            auto worst = [&] {
+                double w = 0;
+                for (int i = 0; model.grid[i] <= 20000; ++i)
+                    w = std::max(w, std::fabs(model.residualCurve[static_cast<std::size_t>(i)]));
+                return w;
+            };
+            const double before = worst();
+
+            eqcore::FitEngine fit(model);
+            model.fitSpeed = GetParam();
+            fit.runToEnd();
+            EXPECT_EQ(model.fitDisplay.progress, 100);
+            const double after = worst();
+            EXPECT_LT(after, before);
+            EXPECT_LT(after, 1.5);
+            SectionFloats fc {}, bw {}, gain {};
+            for (int n = 0; n < 32; ++n) {
+                fc[static_cast<std::size_t>(n)] = static_cast<float>(model.bank[n].filterFc);
+                bw[static_cast<std::size_t>(n)] = static_cast<float>(model.bank[n].filterBw);
+                gain[static_cast<std::size_t>(n)] = static_cast<float>(model.bank[n].filterGain);
+            }
+            const auto words =
+                eqdownload::MakeDownloadWords(eqdownload::DesignDownloadCoefficients(fc, bw, gain), fc, bw, gain);
+            EXPECT_EQ(words.badSection, -1) << words.refusal;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothSpeeds, ShippedCurves,
+                         ::testing::Values(eqcore::FitSpeed::Normal, eqcore::FitSpeed::Fast),
+                         [](const ::testing::TestParamInfo<eqcore::FitSpeed> &info) {
+                             return std::string(info.param == eqcore::FitSpeed::Normal ? "Normal" : "Fast");
+                         });
 
 TEST(EqDownloadRecords, SinglePrecisionDesignFollowsTheDoubleDesign)
 {

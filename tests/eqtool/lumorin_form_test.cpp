@@ -8,6 +8,8 @@
 #include <QAction>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -340,6 +342,37 @@ private slots:
         QCOMPARE(form->Edit1->text(), QString());
         QCOMPARE(form->Edit24->text(), QString());
         QVERIFY(!form->model.targetLoaded);
+    }
+
+    // Both curve dialogs first open in the folder of the curves shipped
+    // beside the program, which holds curves and nothing else; a curve
+    // chosen there loads.
+    void curveDialogsOpenWhereTheShippedCurvesAre()
+    {
+        const QDir folder(QCoreApplication::applicationDirPath() + QStringLiteral("/mic-curves"));
+        const QStringList shipped = folder.entryList({QStringLiteral("*.dat")}, QDir::Files, QDir::Name);
+        QCOMPARE(shipped, QStringList({QStringLiteral("mic-condenser.dat"), QStringLiteral("mic-dynamic.dat"),
+                                       QStringLiteral("mic-flat-reference.dat"), QStringLiteral("mic-lavalier.dat")}));
+        QStringList opened;
+        QTimer chooser;
+        connect(&chooser, &QTimer::timeout, this, [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            opened << dialog->directory().absolutePath();
+            dialog->selectFile(folder.filePath(opened.size() == 1 ? QStringLiteral("mic-condenser.dat")
+                                                                  : QStringLiteral("mic-dynamic.dat")));
+            static_cast<QDialog *>(dialog)->accept(); // as the Open button does
+        });
+        chooser.start(10);
+        form->Button2Click();
+        form->Button3Click();
+        QCOMPARE(opened, QStringList({folder.absolutePath(), folder.absolutePath()}));
+        QCOMPARE(form->Edit1->text(), QStringLiteral("mic-condenser"));
+        QCOMPARE(form->Edit24->text(), QStringLiteral("mic-dynamic"));
+        QVERIFY(form->model.targetLoaded);
+        QCOMPARE(form->model.lastFilePointCount, 122);
+        QCOMPARE(form->statusText(), QString());
     }
 
     // A status text far wider than the window (a long path, a refusal with

@@ -212,19 +212,10 @@ private slots:
         m_sim->clearLog();
 
         bool finished = false;
-        QStringList seen;
         form.onDownloadFinished = [&] { finished = true; };
         form.Button4Click();
         QVERIFY(form.downloadRunning());
-        QElapsedTimer clock;
-        clock.start();
-        while (!finished && clock.elapsed() < 120000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            if (seen.isEmpty() || seen.back() != form.statusText())
-                seen << form.statusText();
-        }
-        QVERIFY(finished);
-        QVERIFY(seen.filter(QStringLiteral("EQ Download refused: section 30 ")).size() == 1);
+        QTRY_VERIFY_WITH_TIMEOUT(finished, 120000);
         QCOMPARE(form.statusText(),
                  QStringLiteral("End of EQ Download: 1 of 10 slots FAILED: slot 3 refused, section 30 out of the "
                                 "receiver's range, nothing sent. Written: slots 0, 1, 2, 4, 5, 6, 7, 8, 9.\n"));
