@@ -7,7 +7,9 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
@@ -360,6 +362,11 @@ private slots:
             if (!dialog)
                 return;
             opened << dialog->directory().absolutePath();
+            // As a user types the start of a name, the completion list opens.
+            if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))) {
+                QTest::keyClicks(name, QStringLiteral("mic-"));
+                QTest::qWait(200);
+            }
             dialog->selectFile(folder.filePath(opened.size() == 1 ? QStringLiteral("mic-condenser.dat")
                                                                   : QStringLiteral("mic-dynamic.dat")));
             static_cast<QDialog *>(dialog)->accept(); // as the Open button does
@@ -368,6 +375,15 @@ private slots:
         form->Button2Click();
         form->Button3Click();
         QCOMPARE(opened, QStringList({folder.absolutePath(), folder.absolutePath()}));
+        // Nothing of the dialogs stays on screen.
+        for (QFileDialog *d : {form->OpenDialog1, form->OpenDialog2})
+            for (QCompleter *c : d->findChildren<QCompleter *>())
+                QVERIFY(!c->popup()->isVisible());
+        int popups = 0;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w != form.get())
+                ++popups;
+        QCOMPARE(popups, 0);
         QCOMPARE(form->Edit1->text(), QStringLiteral("mic-condenser"));
         QCOMPARE(form->Edit24->text(), QStringLiteral("mic-dynamic"));
         QVERIFY(form->model.targetLoaded);
