@@ -7,9 +7,9 @@
 #include "platform/launcher.h"
 #include "platform/messagechannel.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QAbstractItemView>
 #include <QComboBox>
 #include <QCompleter>
 #include <QDir>
