@@ -220,7 +220,7 @@ void TForm1::FormCreate()
 
 bool TForm1::EqToolWindowExists() const
 {
-    return platform::MessageChannel::windowExists(QStringLiteral("Lumorin.Net"));
+    return EqToolHasTheLine() || platform::MessageChannel::windowExists(QStringLiteral("Lumorin.Net"));
 }
 
 bool TForm1::FormCloseQuery()
@@ -588,7 +588,8 @@ void TForm1::Timer1Timer()
 {
     if (m_inPoll || ScanRunning || ProgramEnding)
         return;
-    if (PollingEnabled != 1 || EqToolWindowExists())
+    // A closed port (the EQ tool has it) is no bank of silent receivers.
+    if (PollingEnabled != 1 || !Link().IsOpen() || EqToolWindowExists())
         return;
     m_inPoll = true;
     Poll.Tick();
