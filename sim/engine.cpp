@@ -296,10 +296,11 @@ Response Engine::handle(const std::string &line, std::int64_t nowMs)
             out.after += out.bytes;
             break;
         case FaultKind::InnerCr: {
-            const auto pos = static_cast<size_t>(std::max(f.position, 2));
-            if (pos > out.bytes.size())
+            const auto pos = static_cast<size_t>(std::max(f.position, 1));
+            // Inside the reply: never after its own CR.
+            if (pos >= out.bytes.size())
                 continue;
-            out.bytes.insert(pos - 1, 1, frame::CR);
+            out.bytes.insert(pos, 1, frame::CR);
             break;
         }
         }

@@ -18,7 +18,7 @@ enum class FaultKind {
     NonHex,       // the data character at `position` becomes `replacement`
     Junk,         // `junk` goes out before the reply, `junkAfter` after it
     Twice,        // the whole reply goes out a second time right after it
-    InnerCr,      // a CR goes out inside the reply, before its `position`-th byte
+    InnerCr,      // a CR goes out inside the reply, after its `position`-th byte
 };
 
 struct Fault {
