@@ -60,6 +60,18 @@ Fault Fault::junkBefore(int address, const std::string &junk, const std::string 
     return f;
 }
 
+Fault Fault::twice(int address, const std::string &command, int count)
+{
+    return makeFault(FaultKind::Twice, address, command, count);
+}
+
+Fault Fault::innerCr(int address, int position, const std::string &command, int count)
+{
+    Fault f = makeFault(FaultKind::InnerCr, address, command, count);
+    f.position = position;
+    return f;
+}
+
 Fault Fault::eqEchoDropped(int address, int record)
 {
     Fault f = makeFault(FaultKind::Silent, address, "#P", 1);
@@ -108,6 +120,8 @@ const char *kindName(FaultKind k)
     case FaultKind::WrongAddress: return "wrong address";
     case FaultKind::NonHex: return "non-hex";
     case FaultKind::Junk: return "junk";
+    case FaultKind::Twice: return "twice";
+    case FaultKind::InnerCr: return "CR inside";
     }
     return "?";
 }
@@ -278,6 +292,17 @@ Response Engine::handle(const std::string &line, std::int64_t nowMs)
             out.bytes = f.junk + out.bytes;
             out.after += f.junkAfter;
             break;
+        case FaultKind::Twice:
+            out.after += out.bytes;
+            break;
+        case FaultKind::InnerCr: {
+            const auto pos = static_cast<size_t>(std::max(f.position, 1));
+            // Inside the reply: never after its own CR.
+            if (pos >= out.bytes.size())
+                continue;
+            out.bytes.insert(pos, 1, frame::CR);
+            break;
+        }
         }
         consume(f);
         addNote(out.note, kindName(f.kind));

@@ -17,6 +17,8 @@ enum class FaultKind {
     WrongAddress, // the reply carries `wrongAddress` instead of the receiver's
     NonHex,       // the data character at `position` becomes `replacement`
     Junk,         // `junk` goes out before the reply, `junkAfter` after it
+    Twice,        // the whole reply goes out a second time right after it
+    InnerCr,      // a CR goes out inside the reply, after its `position`-th byte
 };
 
 struct Fault {
@@ -44,6 +46,9 @@ struct Fault {
     static Fault nonHex(int address, const std::string &command = {}, int count = -1, int position = 4);
     static Fault junkBefore(int address, const std::string &junk, const std::string &command = {},
                             int count = -1);
+    static Fault twice(int address, const std::string &command = {}, int count = -1);
+    // "$0570504814\r" with position 5 goes out as "$0570\r504814\r".
+    static Fault innerCr(int address, int position, const std::string &command = {}, int count = -1);
     // The echo of equaliser record `record` does not come (nor is it stored).
     static Fault eqEchoDropped(int address, int record);
     // One byte of the echo of record `record` (1-based position, never the

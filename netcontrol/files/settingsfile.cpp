@@ -57,14 +57,22 @@ std::string fieldFault(const Line &l, const Field &f)
     if (f.member == &Line::name)
         return IsValidName(v) ? "" : "name holds a character a receiver name may not have";
     if (f.member == &Line::group || f.member == &Line::channel || f.member == &Line::frequency
-        || f.member == &Line::squelch)
-        return allOf(v, isUpperHexDigit) ? "" : std::string(f.name) + " is not hexadecimal";
+        || f.member == &Line::squelch) {
+        if (!allOf(v, isUpperHexDigit))
+            return std::string(f.name) + " is not hexadecimal";
+        // Groups count from 1; channel "0" stands for channel 16.
+        if (f.member == &Line::group && v == "0")
+            return "group is not 1..F";
+        return {};
+    }
     if (f.member == &Line::status)
         return v[0] >= '0' && v[0] <= '3' ? "" : "status is not 0..3";
     if (f.member == &Line::encryption)
         return v == "0" || v == "1" ? "" : "encryption is not 0 or 1";
     if (f.member == &Line::eqPreset)
-        return allOf(v, isDigit) ? "" : "EQ preset is not two decimal digits";
+        return !allOf(v, isDigit) ? "EQ preset is not two decimal digits"
+            : v[0] != '0'          ? "EQ preset is not 00..09"
+                                   : "";
     return {};
 }
 
@@ -254,6 +262,19 @@ SaveResult CollectSettings(ComLink &link, ReceiverTable &table)
     return out;
 }
 
+std::vector<Line> AnsweredLines(const SaveResult &result)
+{
+    std::vector<Line> out;
+    for (size_t i = 0; i < result.lines.size(); ++i) {
+        const int slot = static_cast<int>(i) + 1;
+        const bool left = std::any_of(result.problems.begin(), result.problems.end(),
+                                      [&](const SaveProblem &p) { return p.slot == slot; });
+        if (!left)
+            out.push_back(result.lines[i]);
+    }
+    return out;
+}
+
 std::string ProblemText(const std::vector<SaveProblem> &problems)
 {
     std::string out;
@@ -264,6 +285,60 @@ std::string ProblemText(const std::vector<SaveProblem> &problems)
 
 // --- Load ---------------------------------------------------------------------
 
+namespace {
+
+bool LineMatchesSlot(const ReceiverTable &table, const Line &l, int s)
+{
+    const auto slot = static_cast<size_t>(s);
+    return s >= 1 && s <= table.ReceiverCount && l.model == table.RxModel[slot] && l.address == table.RxAddress[slot];
+}
+
+// The slot a line applies to: the slot of its own number when the receiver
+// found there has the line's model and address; else the one found receiver
+// that has them (a file saved with a silent receiver left out has the later
+// lines one place earlier). 0: no such receiver.
+int SlotOfLine(const ReceiverTable &table, const Line &l, int lineNumber)
+{
+    if (LineMatchesSlot(table, l, lineNumber))
+        return lineNumber;
+    for (int s = 1; s <= std::min(table.ReceiverCount, MaxReceivers); ++s)
+        if (LineMatchesSlot(table, l, s))
+            return s;
+    return 0;
+}
+
+} // namespace
+
+std::vector<Refusal> CheckAgainstReceivers(ComLink &link, ReceiverTable &table, const std::vector<Line> &lines)
+{
+    std::vector<Refusal> out;
+    DetailPage k26Page(PageFamily::K26, link, table);
+    DetailPage m4bPage(PageFamily::M4b, link, table);
+    const int count = static_cast<int>(std::min<size_t>(lines.size(), MaxReceivers));
+    for (int s = 1; s <= count; ++s) {
+        const Line &l = lines[static_cast<size_t>(s - 1)];
+        const int slot = SlotOfLine(table, l, s);
+        if (slot == 0)
+            continue;
+        DetailPage &page = l.IsM4b() ? m4bPage : k26Page;
+        page.DetailSlot = slot;
+        page.Address = l.address;
+        // A receiver that does not answer cannot be checked here; what it
+        // then does not take is named after the load.
+        if (page.ReadSquelch()) {
+            const auto level = frame::parseHex(l.squelch), max = frame::parseHex(table.SquelchMaxText);
+            if (level && max && *level > *max)
+                out.push_back({s, "squelch level " + l.squelch + " is above the maximum " + table.SquelchMaxText
+                                      + " of receiver " + l.address});
+        }
+        if (l.IsM4b() && page.ReadEqPreset() && page.EqMaxText.size() == 2 && allOf(page.EqMaxText, isDigit)
+            && std::stoi(l.eqPreset) > std::stoi(page.EqMaxText))
+            out.push_back({s, "EQ preset " + l.eqPreset + " is above the highest preset " + page.EqMaxText
+                                  + " of receiver " + l.address});
+    }
+    return out;
+}
+
 LoadResult ApplySettings(ComLink &link, ReceiverTable &table, const std::vector<Line> &lines, LoadView *view)
 {
     static LoadView nullView;
@@ -273,60 +348,79 @@ LoadResult ApplySettings(ComLink &link, ReceiverTable &table, const std::vector<
     DetailPage k26Page(PageFamily::K26, link, table);
     DetailPage m4bPage(PageFamily::M4b, link, table);
     const int count = static_cast<int>(std::min<size_t>(lines.size(), MaxReceivers));
-    for (int s = 1; s <= count; ++s) {
-        const Line &l = lines[static_cast<size_t>(s - 1)];
-        const auto slot = static_cast<size_t>(s);
+    for (int n = 1; n <= count; ++n) {
+        const Line &l = lines[static_cast<size_t>(n - 1)];
         platform::sleepMs(20);
-        // Only the receiver found in this slot, with the same model and
-        // address; never a slot beyond those found.
-        if (s > table.ReceiverCount || l.model != table.RxModel[slot] || l.address != table.RxAddress[slot]) {
-            out.skippedLines.push_back(s);
+        // Only a receiver found, with the same model and address; never a
+        // slot beyond those found.
+        const int s = SlotOfLine(table, l, n);
+        if (s == 0) {
+            out.skippedLines.push_back(n);
             continue;
         }
+        const auto slot = static_cast<size_t>(s);
         const std::string &a = l.address;
-        auto unconfirmed = [&](const std::string &what) { out.unconfirmed.push_back(a + ": " + what); };
+        std::vector<std::string> notTaken;
+        // Every command's answer is read: a setting counts only when the
+        // receiver acknowledged it.
+        auto acked = [&](const std::string &command, const char *what) {
+            if (!msg::IsExactAck(link.Exchange(command), a)) {
+                notTaken.push_back(what);
+                return false;
+            }
+            return true;
+        };
 
-        table.RxName[slot] = l.name;
-        view->ShowName(s, a + " " + l.name);
         table.RxGroup[slot] = table.GroupText = l.group;
         table.ChannelText = l.channel;
         table.RxChannel[slot] = l.channel == "0" ? "10" : l.channel;
         table.RxFrequency[slot] = table.FrequencyText = l.frequency;
         table.StatusText = l.status;
 
-        link.SendOnly(msg::SquelchCommand(a, l.squelch));
+        acked(msg::SquelchCommand(a, l.squelch), "squelch");
         platform::sleepMs(10);
         const bool soundOn = l.status == "0" || l.status == "1";
-        link.SendOnly(msg::MuteCommand(a, !soundOn));
+        const bool muteTaken = acked(msg::MuteCommand(a, !soundOn), "mute");
         platform::sleepMs(20);
 
         table.SelectedIndex = s;
-        view->SetSpeakerGlyph(table.StatusText);
+        if (muteTaken)
+            view->SetSpeakerGlyph(table.StatusText);
 
         DetailPage &page = l.IsM4b() ? m4bPage : k26Page;
         page.DetailSlot = s;
         page.Address = a;
         table.NameText = l.name;
-        if (!msg::IsExactAck(link.Exchange(msg::NameCommand(a, l.name)), a))
-            unconfirmed("name");
+        // The panel shows the name only once the receiver holds it.
+        if (acked(msg::NameCommand(a, l.name), "name")) {
+            table.RxName[slot] = l.name;
+            view->ShowName(s, a + " " + l.name);
+        }
 
         if (l.status == "0" || l.status == "2") {
-            // The file holds the group character and channel digit as the
-            // one-character query reads them, so they go back in the same
-            // form ("0" is channel 16).
+            // The file holds group and channel as one hex digit each ("0" is
+            // channel 16); they go out in the form the receiver's firmware
+            // takes.
+            if (table.RxVersion[slot].empty())
+                table.ReadVersionStatus(s);
+            const int group = static_cast<int>(*frame::parseHex(l.group));
             const int channel = static_cast<int>(*frame::parseHex(l.channel));
-            const std::string r = link.Exchange(msg::GroupChannelCommandOld(a, l.group[0], channel == 0 ? 16 : channel));
+            const std::string command = table.NewGroupChannelForm(s)
+                ? msg::GroupChannelCommandNew(a, group, channel == 0 ? 16 : channel)
+                : msg::GroupChannelCommandOld(a, l.group[0], channel == 0 ? 16 : channel);
+            const std::string r = link.Exchange(command);
             const std::string code = frame::field(r, 4, 4);
-            if (!r.empty() && frame::echoMatches(r, a) && code.size() == 4 && allOf(code, isUpperHexDigit)) {
+            if (!r.empty() && frame::echoMatches(r, a) && r.size() == 8 && code.size() == 4
+                && allOf(code, isUpperHexDigit)) {
                 table.RxFrequency[slot] = code;
                 table.FrequencyText = code;
             } else {
-                unconfirmed("group/channel");
+                notTaken.push_back("group/channel");
             }
         } else {
             const long kHz = *frame::parseHex(l.frequency) * 25;
             if (page.TuneAndMeasure(kHz).outcome != DetailPage::Outcome::Confirmed) {
-                unconfirmed("tune");
+                notTaken.push_back("tune");
                 if (!l.IsM4b())
                     view->TuneOffline("     " + a + "  Offline");
             }
@@ -334,15 +428,29 @@ LoadResult ApplySettings(ComLink &link, ReceiverTable &table, const std::vector<
 
         if (l.IsM4b()) {
             page.EqPresetText = l.eqPreset;
-            link.Exchange(msg::EqPresetCommand(a, std::stoi(l.eqPreset)));
+            acked(msg::EqPresetCommand(a, std::stoi(l.eqPreset)), "EQ preset");
             platform::sleepMs(10);
-            link.SendOnly(msg::AntennaCommand(a, msg::Antenna::Diversity));
+            acked(msg::AntennaCommand(a, msg::Antenna::Diversity), "antenna");
             platform::sleepMs(20);
-            link.SendOnly(msg::EncryptionCommand(a, l.encryption != "0"));
+            acked(msg::EncryptionCommand(a, l.encryption != "0"), "encryption");
             platform::sleepMs(40);
+        }
+        if (!notTaken.empty()) {
+            std::string what;
+            for (const std::string &w : notTaken)
+                what += (what.empty() ? "" : ", ") + w;
+            out.unconfirmed.push_back({s, a, what});
         }
         out.appliedSlots.push_back(s);
     }
+    return out;
+}
+
+std::string UnconfirmedText(const std::vector<SaveProblem> &unconfirmed)
+{
+    std::string out;
+    for (const SaveProblem &p : unconfirmed)
+        out += "Receiver " + p.address + " (slot " + std::to_string(p.slot) + ") did not take: " + p.what + "\n";
     return out;
 }
 

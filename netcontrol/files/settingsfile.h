@@ -71,6 +71,8 @@ struct SaveResult {
 // line then holds nothing trustworthy and must not be written.
 SaveResult CollectSettings(ComLink &link, ReceiverTable &table);
 std::string ProblemText(const std::vector<SaveProblem> &problems);
+// The lines of the receivers without a problem, in slot order.
+std::vector<Line> AnsweredLines(const SaveResult &result);
 
 // --- Load -------------------------------------------------------------------
 
@@ -91,9 +93,18 @@ struct LoadResult {
     // Lines whose model or address differ from the receiver of their slot,
     // or that have no receiver found in their slot.
     std::vector<int> skippedLines;
-    // Receivers that did not confirm a command whose reply is read.
-    std::vector<std::string> unconfirmed;
+    // Receivers that did not acknowledge one or more of the settings sent
+    // (`what` lists them: "squelch, name").
+    std::vector<SaveProblem> unconfirmed;
 };
+// "Receiver 05 (slot 1) did not take: name" lines for a message box.
+std::string UnconfirmedText(const std::vector<SaveProblem> &unconfirmed);
+
+// The part of the whole-file check that needs the receivers: for each line
+// that will be applied, its squelch level against the receiver's maximum and
+// (M4b) its EQ preset against the receiver's highest preset. Sends queries
+// only.
+std::vector<Refusal> CheckAgainstReceivers(ComLink &link, ReceiverTable &table, const std::vector<Line> &lines);
 // Applies checked lines: line s only to the receiver found in slot s with the
 // same model and address. ReceiverCount is left as discovery set it.
 LoadResult ApplySettings(ComLink &link, ReceiverTable &table, const std::vector<Line> &lines,

@@ -103,8 +103,32 @@ void ComLink::ReadReply()
         return;
     }
     m_device->expectReply(msg::ExpectedReplyLength(m_lastCommand));
+    const std::string head = ExpectedReplyHead(m_lastCommand);
     m_lastCommand.clear();
     const std::int64_t start = platform::monotonicMs();
+    for (;;) {
+        ReadLine(start);
+        if (head.empty() || CommandBuffer.empty() || CommandBuffer.compare(0, head.size(), head) == 0)
+            return;
+        // Not this receiver's answer: the tail of an earlier reply, a reply
+        // sent twice or another receiver talking. It is dropped and the
+        // reading goes on, within the same limit, for the answer itself.
+        CommandBuffer.clear();
+    }
+}
+
+std::string ComLink::ExpectedReplyHead(const std::string &command)
+{
+    if (command.size() < 4 || (command[0] != '%' && command[0] != '#'))
+        return {};
+    const std::string address = command.substr(1, 2);
+    if (address == "00")
+        return {};
+    return "$" + address;
+}
+
+void ComLink::ReadLine(std::int64_t start)
+{
     for (;;) {
         char c = 0;
         const auto r = m_device->readByte(c);

@@ -61,7 +61,9 @@ public:
     // Writes CommandBuffer; empties it only when the write succeeded.
     void SendCommand();
     // Appends one reply line (up to and including CR) to CommandBuffer, or
-    // empties it on a read failure or when no CR came within 0.3 s.
+    // empties it on a read failure or when no CR came within 0.3 s. A line
+    // that does not begin with "$" and the address of the command it answers
+    // is no answer: it is dropped, and the reading goes on for the answer.
     void ReadReply();
 
     // One whole exchange: send, and read only when the write went out.
@@ -74,6 +76,12 @@ public:
     platform::SerialDevice *device() { return m_device.get(); }
 
 private:
+    // "$" + address for a command to one receiver; "" when no reply is
+    // compared (a broadcast, or nothing sent before).
+    static std::string ExpectedReplyHead(const std::string &command);
+    // One line into CommandBuffer; emptied on a read failure or when no CR
+    // came within 0.3 s of `start`.
+    void ReadLine(std::int64_t start);
     DeviceFactory m_factory;
     std::string m_lastCommand; // what SendCommand last wrote: its reply's length is a read hint
     std::unique_ptr<platform::SerialDevice> m_device;

@@ -89,6 +89,7 @@ void ReceiverTable::Clear()
 {
     for (auto *a : {&RxAddress, &RxModel, &RxName, &RxGroup, &RxChannel, &RxFrequency, &RxStatus})
         a->fill("0");
+    RxVersion.fill("");
     RxOffline.fill(0);
 }
 
@@ -135,6 +136,7 @@ bool ReceiverTable::ReadVersionStatus(int slot)
     if (r.empty())
         return false;
     VersionText = frame::field(r, 4, 1) + "." + frame::field(r, 5, 2);
+    RxVersion[static_cast<size_t>(slot)] = VersionText;
     StatusChar = frame::field(r, 7, 1);
     SelectedIndex = slot;
     StatusText = StatusChar;
@@ -159,11 +161,36 @@ bool ReceiverTable::ReadName(int slot)
     return true;
 }
 
+bool ReceiverTable::NewGroupChannelForm(int slot) const
+{
+    if (!ValidSlot(slot))
+        return false;
+    const auto s = static_cast<size_t>(slot);
+    const std::string &model = RxModel[s];
+    if (model == "K26")
+        return msg::VersionAtLeast(RxVersion[s], 1.2f);
+    if (model == "M4b")
+        return msg::VersionAtLeast(RxVersion[s], 2.0f);
+    return false;
+}
+
 bool ReceiverTable::ReadGroupChannel(int slot)
 {
     const std::string r = Ask(slot, msg::GroupChannelQuery(Address(slot)));
     if (r.empty())
         return false;
+    if (NewGroupChannelForm(slot)) {
+        // "$aaggcc\r": group and channel as two hex digits each.
+        const std::string g = frame::field(r, 4, 2), c = frame::field(r, 6, 2);
+        const auto group = frame::parseHex(g), channel = frame::parseHex(c);
+        if (r.size() != 8 || r[7] != '\r' || g.size() != 2 || c.size() != 2 || !group || !channel)
+            return false;
+        GroupText = frame::hex(static_cast<int>(*group), 1);
+        ChannelText = frame::hex(static_cast<int>(*channel), 1);
+        RxGroup[static_cast<size_t>(slot)] = GroupText;
+        RxChannel[static_cast<size_t>(slot)] = ChannelText;
+        return true;
+    }
     GroupText = frame::field(r, 4, 1);
     RxGroup[static_cast<size_t>(slot)] = GroupText;
     if (r.size() >= 5) {

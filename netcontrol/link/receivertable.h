@@ -101,6 +101,8 @@ public:
 
     template <typename T> using Slots = std::array<T, ReceiverTableSize>;
     Slots<std::string> RxAddress, RxModel, RxName, RxGroup, RxChannel, RxFrequency, RxStatus;
+    // Each receiver's firmware ("1.20") as its last version reply gave it.
+    Slots<std::string> RxVersion;
     Slots<int> RxOffline {};
 
     int ReceiverCount = 0;
@@ -128,7 +130,15 @@ public:
     bool ReadIdentity(int slot);
     bool ReadVersionStatus(int slot);
     bool ReadName(int slot);
-    bool ReadGroupChannel(int slot);      // old form
+    // Group and channel in the form of the receiver's firmware (K26 from
+    // 1.2, M4b from 2.0: two hex digits each; before: one group character
+    // and the channel as one digit). RxGroup and RxChannel hold them as the
+    // settings file does: one hex digit each, channel 16 as "10". False (and
+    // nothing changed) for no reply or one not in the receiver's form.
+    bool ReadGroupChannel(int slot);
+    // True when the slot's receiver takes group/channel in two hex digits
+    // each.
+    bool NewGroupChannelForm(int slot) const;
     bool ReadFrequency(int slot);
     bool ReadBandStart(int slot);
     bool ReadBandSteps(int slot);         // throws ConversionError

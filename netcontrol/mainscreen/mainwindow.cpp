@@ -220,7 +220,7 @@ void TForm1::FormCreate()
 
 bool TForm1::EqToolWindowExists() const
 {
-    return platform::MessageChannel::windowExists(QStringLiteral("Lumorin.Net"));
+    return EqToolHasTheLine() || platform::MessageChannel::windowExists(QStringLiteral("Lumorin.Net"));
 }
 
 bool TForm1::FormCloseQuery()
@@ -530,13 +530,20 @@ void TForm1::Load1Click()
         } else {
             // Nothing of a file with a single bad line goes on the line.
             const settingsfile::ParsedFile file = settingsfile::ParseFile(bytes);
-            if (!file.ok()) {
-                Dialogs().message(QStringLiteral("%1 was not loaded; nothing was sent.\n%2")
-                                      .arg(path, QString::fromStdString(settingsfile::RefusalText(file.refused))));
+            std::vector<settingsfile::Refusal> refused = file.refused;
+            if (file.ok())
+                refused = settingsfile::CheckAgainstReceivers(Link(), Table(), file.lines);
+            if (!refused.empty()) {
+                Dialogs().message(QStringLiteral("%1 was not loaded; no setting was sent.\n%2")
+                                      .arg(path, QString::fromStdString(settingsfile::RefusalText(refused))));
             } else {
                 MainScreenLoadView view(*this);
                 try {
-                    settingsfile::ApplySettings(Link(), Table(), file.lines, &view);
+                    const settingsfile::LoadResult r = settingsfile::ApplySettings(Link(), Table(), file.lines, &view);
+                    if (!r.unconfirmed.empty())
+                        Dialogs().message(
+                            QStringLiteral("%1 was loaded, but these receivers did not take every setting:\n%2")
+                                .arg(path, QString::fromStdString(settingsfile::UnconfirmedText(r.unconfirmed))));
                 } catch (const std::exception &e) {
                     ReportError(e);
                 }
@@ -554,22 +561,34 @@ void TForm1::Save1Click()
     Timer1->stop();
     Timer2->stop();
     settingsfile::SaveResult result;
+    bool write = false;
     for (;;) {
         result = settingsfile::CollectSettings(Link(), Table());
-        if (result.complete())
+        if (result.complete()) {
+            write = true;
             break;
+        }
         // A line of a receiver that did not answer would carry another
-        // receiver's values, or a field that does not fit: such a file is
-        // not written.
-        const auto answer = QMessageBox::question(
-            this, Caption,
-            QStringLiteral("The settings of these receivers cannot be saved; nothing was written:\n%1")
-                .arg(QString::fromStdString(settingsfile::ProblemText(result.problems))),
-            QMessageBox::Retry | QMessageBox::Cancel, QMessageBox::Retry);
-        if (answer != QMessageBox::Retry)
+        // receiver's values, or a field that does not fit: it is never
+        // written. The user may try again, or save the others without it.
+        QMessageBox box(QMessageBox::Question, Caption,
+                        QStringLiteral("The settings of these receivers cannot be saved:\n%1\nRetry asks them again; "
+                                       "Save the Others writes the file without them.")
+                            .arg(QString::fromStdString(settingsfile::ProblemText(result.problems))),
+                        QMessageBox::Retry | QMessageBox::Cancel, this);
+        QPushButton *others = box.addButton(QStringLiteral("Save the Others"), QMessageBox::AcceptRole);
+        others->setObjectName(QStringLiteral("SaveOthers"));
+        box.setDefaultButton(QMessageBox::Retry);
+        box.exec();
+        if (box.clickedButton() == others) {
+            result.lines = settingsfile::AnsweredLines(result);
+            write = !result.lines.empty();
+            break;
+        }
+        if (box.clickedButton() != box.button(QMessageBox::Retry))
             break;
     }
-    if (result.complete()) {
+    if (write) {
         const QString path = SettingsFileDialog(this, true);
         std::string error;
         if (!path.isEmpty()
@@ -588,7 +607,8 @@ void TForm1::Timer1Timer()
 {
     if (m_inPoll || ScanRunning || ProgramEnding)
         return;
-    if (PollingEnabled != 1 || EqToolWindowExists())
+    // A closed port (the EQ tool has it) is no bank of silent receivers.
+    if (PollingEnabled != 1 || !Link().IsOpen() || EqToolWindowExists())
         return;
     m_inPoll = true;
     Poll.Tick();

@@ -37,6 +37,11 @@ void OpenDetailPageM4b(int slot)
     Form7->OpenDetailPageM4b(slot, PanelAntennaLetter(slot));
 }
 
+bool EqToolHasTheLine()
+{
+    return Form7 && Form7->HandOver.Active();
+}
+
 void SetDetailPageMuteGlyph(const QPixmap &glyph)
 {
     for (QPushButton *b : {Form3 ? Form3->BitBtn14 : nullptr, Form7 ? Form7->BitBtn3 : nullptr}) {

@@ -10,7 +10,13 @@ const char *const EqToolHandOver::ProgramName = "Lumorin";
 
 EqToolHandOver::EqToolHandOver(ComLink &link) : m_link(link)
 {
-    startTool = [] { return platform::startSiblingProgram(QString::fromLatin1(ProgramName)); };
+    startTool = [this] {
+        qint64 pid = 0;
+        const bool started = platform::startSiblingProgram(QString::fromLatin1(ProgramName), &pid);
+        m_pid = pid;
+        return started;
+    };
+    toolProcessRunning = [this] { return platform::programRunning(m_pid); };
     toolWindowExists = [] { return platform::MessageChannel::windowExists(QString::fromLatin1(WindowCaption)); };
     postAddress = [](long long address) {
         return platform::MessageChannel::postMessage(QString::fromLatin1(WindowCaption), WM_RECEIVER_ADDRESS, 0,
@@ -20,15 +26,23 @@ EqToolHandOver::EqToolHandOver(ComLink &link) : m_link(link)
 
 void EqToolHandOver::Start()
 {
+    if (m_active)
+        return;
     // The tool needs the port for its download.
+    m_active = true;
+    m_windowSeen = false;
+    m_reopenTries = 0;
+    m_pid = 0;
     m_link.CloseComPort();
     if (hidePage)
         hidePage();
     platform::sleepMs(10);
+    m_startedMs = platform::monotonicMs();
     if (!startTool || !startTool()) {
         // Nothing will take the line: take it back now rather than at the
         // first watch tick, and say why nothing happened.
-        TakeBack();
+        m_link.ReopenComPort();
+        Finish(true);
         if (showMessage)
             showMessage(std::string("Can't start ") + ProgramName + ": it is missing beside Kvt2Net or not executable");
         return;
@@ -41,21 +55,48 @@ void EqToolHandOver::Start()
 
 void EqToolHandOver::Watch(int address)
 {
-    if (toolWindowExists && toolWindowExists()) {
+    if (!m_watching)
+        return;
+    if (m_reopenTries == 0 && toolWindowExists && toolWindowExists()) {
+        m_windowSeen = true;
         if (postAddress)
             postAddress(address);
         return;
     }
-    m_watching = false;
-    if (stopWatch)
-        stopWatch();
-    TakeBack();
+    if (m_reopenTries == 0 && !m_windowSeen) {
+        const bool starting = toolProcessRunning && toolProcessRunning()
+                              && platform::monotonicMs() - m_startedMs < startupLimitMs;
+        if (starting)
+            return;
+    }
+    // The tool is gone. It may still be letting go of the port: a port that
+    // does not open yet is tried again at the next ticks.
+    if (!m_link.ReopenComPort() && ++m_reopenTries < ReopenTicks)
+        return;
+    const bool failed = !m_link.IsOpen();
+    Finish(true);
+    if (failed && showMessage)
+        showMessage("Can't open " + m_link.CurrentPortName + " again: " + m_link.OpenFailure);
 }
 
-void EqToolHandOver::TakeBack()
+void EqToolHandOver::Abandon()
 {
-    m_link.ReopenComPort();
+    if (!m_active)
+        return;
+    if (!(toolWindowExists && toolWindowExists()))
+        m_link.ReopenComPort();
+    Finish(false);
+}
+
+void EqToolHandOver::Finish(bool show)
+{
+    m_active = false;
+    if (m_watching) {
+        m_watching = false;
+        if (stopWatch)
+            stopWatch();
+    }
     platform::sleepMs(10);
-    if (showPage)
+    if (show && showPage)
         showPage();
 }

@@ -106,7 +106,7 @@ bool LoadEqText(EqView &view, const std::string &text)
     bool reaches100 = false;
     for (int i = 0; i < count; ++i) {
         const auto n = static_cast<std::size_t>(i);
-        if (!std::isfinite(F[n]) || !std::isfinite(G[n]) || F[n] <= 0)
+        if (!std::isfinite(F[n]) || !std::isfinite(G[n]) || F[n] <= 0 || std::fabs(G[n]) > kMaxLevelDb)
             return false;
         if (i > 0 && F[n] <= F[n - 1])
             return false; // the frequencies must rise, or the lines divide by zero
@@ -244,6 +244,8 @@ int YOfGain(double g, const EqView &view, int height)
     const double R = ChartHalfRange(view);
     const double y = height - (g - view.EqReferenceGain + R) / (2 * R) * height;
     // A gain far off the chart is drawn at a bounded distance outside it.
+    if (std::isnan(y))
+        return height;
     return static_cast<int>(std::clamp(y, -10.0 * height, 11.0 * height));
 }
 

@@ -15,6 +15,9 @@ namespace eqtab {
 inline constexpr int kAxisPoints = freqgrid::kPoints; // 660
 inline constexpr int kMaxPairs = 22050;
 inline constexpr int kMaxModelChars = 31;
+// A preset's levels lie well inside this; a file with a level beyond it is
+// no preset (and would draw the curve off any chart).
+inline constexpr double kMaxLevelDb = 60.0;
 inline constexpr int kUserPreset = 9;
 
 // What the tab shows: the axis, the curve on it and the capsule model.

@@ -108,7 +108,8 @@ void TForm7::PageControl1Change(int index)
 
 void TForm7::BitBtn15Click()
 {
-    Guard([&] {
+    // A sweep or recording ends before the preset command goes out.
+    AfterExchangeLoops([this] {
         const int p = eqtab::StepEqPreset(Core, true);
         StaticText23->setText(QString::fromStdString(Core.EqPresetText));
         OpenEqPreset(p);
@@ -117,7 +118,7 @@ void TForm7::BitBtn15Click()
 
 void TForm7::BitBtn16Click()
 {
-    Guard([&] {
+    AfterExchangeLoops([this] {
         const int p = eqtab::StepEqPreset(Core, false);
         StaticText23->setText(QString::fromStdString(Core.EqPresetText));
         OpenEqPreset(p);
@@ -220,7 +221,15 @@ void TForm7::PaintBox3Paint(QPainter &canvas)
 
 void TForm7::BitBtn1Click()
 {
-    HandOver.Start();
+    // No sweep or recording may run on against the closed port: it ends
+    // first, and the hand-over follows.
+    AfterExchangeLoops([this] {
+        HandOver.Start();
+        // The level poll does nothing while the hand-over lasts and runs
+        // again at once when the port is back.
+        if (!Timer1->isActive())
+            Timer1->start();
+    });
 }
 
 void TForm7::Timer2Timer()

@@ -415,6 +415,8 @@ bool TForm7::OpenDetailPageM4b(int slot, const std::string &antennaLetter)
 
 void TForm7::FormClose()
 {
+    // A page closed while the tool has the line ends the watch.
+    HandOver.Abandon();
     ClosePage();
 }
 
@@ -430,8 +432,9 @@ void TForm7::SetTvText(const QString &text)
 
 void TForm7::Timer1Timer()
 {
-    // While the EQ tool has the line, the page leaves it alone.
-    if (IsLumorinRunning())
+    // From the hand-over until the port is back the page leaves the line
+    // alone: a closed port is no silent receiver.
+    if (HandOver.Active() || !Core.link().IsOpen() || IsLumorinRunning())
         return;
     for (int i = 0; i < 3; ++i) {
         if (Core.ReadLevels()) {

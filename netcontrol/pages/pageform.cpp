@@ -305,7 +305,41 @@ void DetailPageForm::ClosePage()
     if (m_monitorTab)
         m_monitorTab->StopRecording();
     PollingEnabled = 1;
+    m_afterLoops = nullptr;
     ++m_generation;
+}
+
+void DetailPageForm::AfterExchangeLoops(std::function<void()> action)
+{
+    if (m_loopsRunning <= 0) {
+        Guard(action);
+        return;
+    }
+    if (m_spectrumTab)
+        m_spectrumTab->StopAtNextCheck();
+    if (m_monitorTab)
+        m_monitorTab->StopRecording();
+    m_afterLoops = std::move(action);
+}
+
+void DetailPageForm::ExchangeLoopStarted()
+{
+    ++m_loopsRunning;
+}
+
+void DetailPageForm::ExchangeLoopEnded()
+{
+    if (m_loopsRunning > 0)
+        --m_loopsRunning;
+    if (m_loopsRunning > 0 || !m_afterLoops)
+        return;
+    // After the loop has returned to the event loop, not inside it.
+    const unsigned generation = m_generation;
+    QTimer::singleShot(0, this, [this, generation, action = std::move(m_afterLoops)] {
+        if (generation == m_generation && m_loopsRunning == 0)
+            Guard(action);
+    });
+    m_afterLoops = nullptr;
 }
 
 void DetailPageForm::OfflineClose()

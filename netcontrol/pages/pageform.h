@@ -103,6 +103,14 @@ protected:
     void PaintCharts();
     // The level timer stopped, the address followed by "  Offline", closed.
     void OfflineClose();
+    // Runs `action` once no sweep or recording has the line: a running one
+    // is told to stop, and the action follows as soon as its loop has ended
+    // (never with the loop still waiting to take its next step). A close of
+    // the page drops an action still waiting.
+    void AfterExchangeLoops(std::function<void()> action);
+    // The sweep and the recording report their loop's start and end.
+    void ExchangeLoopStarted();
+    void ExchangeLoopEnded();
 
     // An exception never crosses the event loop: it ends the handler with
     // its message, as a conversion error would.
@@ -127,6 +135,8 @@ private:
     void DrawSquelchRow(const QColor &c);
 
     int m_squelchRow = -1;
+    int m_loopsRunning = 0;
+    std::function<void()> m_afterLoops;
     // Bumped by every close, so that a wait begun before it ends quietly.
     unsigned m_generation = 0;
 };

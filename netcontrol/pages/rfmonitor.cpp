@@ -78,6 +78,10 @@ MonitorTab::MonitorTab(DetailPageForm &form, QWidget *tab, const MonitorLook &lo
 
 void MonitorTab::SetLocks(bool running)
 {
+    if (running)
+        m_form.ExchangeLoopStarted();
+    else
+        m_form.ExchangeLoopEnded();
     RunButton->setEnabled(!running);
     if (m_form.m_exchangeControls)
         m_form.m_exchangeControls(!running);

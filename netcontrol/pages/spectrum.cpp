@@ -160,6 +160,10 @@ void SpectrumTab::StartLevelPoll()
 
 void SpectrumTab::SetLocks(bool running)
 {
+    if (running)
+        m_form.ExchangeLoopStarted();
+    else
+        m_form.ExchangeLoopEnded();
     if (m_form.m_exchangeControls)
         m_form.m_exchangeControls(!running);
 }

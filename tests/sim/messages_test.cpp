@@ -348,6 +348,7 @@ TEST_F(Messages, FaultsThatSpoilTheReply)
         sim::Fault fault;
         const char *reply;
         std::int64_t delayMs;
+        const char *after = ""; // what follows the reply on the line
     };
     const Case table[] = {
         {sim::Fault::late(3, 350, "N", 1), "$039A504613\r", 350},
@@ -358,11 +359,14 @@ TEST_F(Messages, FaultsThatSpoilTheReply)
         {sim::Fault::nonHex(3, "N", 1), "$03ZA504613\r", 0},
         {sim::Fault::nonHex(3, "N", 1, 8), "$039A50Z613\r", 0},
         {sim::Fault::junkBefore(3, "\xFF\x7F", "N", 1), "\xFF\x7F$039A504613\r", 0},
+        {sim::Fault::innerCr(3, 5, "N", 1), "$039A\r504613\r", 0},
+        {sim::Fault::twice(3, "N", 1), "$039A504613\r", 0, "$039A504613\r"},
     };
     for (const auto &c : table) {
         engine.addFault(c.fault);
         const auto r = engine.handle("%03N\r", 0);
         EXPECT_EQ(r.bytes, c.reply) << static_cast<int>(c.fault.kind);
+        EXPECT_EQ(r.after, c.after) << static_cast<int>(c.fault.kind);
         EXPECT_EQ(r.extraDelayMs, c.delayMs);
         EXPECT_FALSE(r.note.empty());
         // Used up: the next poll is clean.

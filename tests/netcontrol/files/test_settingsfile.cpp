@@ -41,17 +41,17 @@ sim::Bank SaveBank()
     return bank;
 }
 
-// Fills slots as discovery does: identity, name, group/channel (old form),
-// frequency, status.
+// Fills slots as discovery does: identity, name, status (with the firmware),
+// frequency, group/channel.
 void Discover(SimLine &line, const std::vector<std::pair<int, std::string>> &receivers)
 {
     int slot = 0;
     for (const auto &[address, model] : receivers) {
         Discovered(line.table, ++slot, address, model);
         line.table.ReadName(slot);
-        line.table.ReadGroupChannel(slot);
-        line.table.ReadFrequency(slot);
         line.table.ReadVersionStatus(slot);
+        line.table.ReadFrequency(slot);
+        line.table.ReadGroupChannel(slot);
     }
     line.simulator->clearLog();
 }
@@ -114,6 +114,9 @@ TEST(SettingsFileFormat, HostileLinesAreRefusedByNumberAndReason)
         {"M4b without its tail", "M4b,02,PASTOR,1,1,7E90,03,3", "32 characters"},
         {"encryption 2", "M4b,02,PASTOR,1,1,7E90,03,3,2,03", "encryption"},
         {"preset not decimal", "M4b,02,PASTOR,1,1,7E90,03,3,1,0A", "EQ preset"},
+        {"preset 10", "M4b,02,PASTOR,1,1,7E90,03,3,1,10", "EQ preset is not 00..09"},
+        {"preset 99", "M4b,02,PASTOR,1,1,7E90,03,3,1,99", "EQ preset is not 00..09"},
+        {"group 0", "K26,01,VOCAL1,0,1,7E14,05,0", "group is not 1..F"},
         {"non-ASCII", "K26,01,VOCAL\xC3,1,0,7E14,05,0", "printable"},
     };
     for (const Case &c : cases) {
@@ -156,9 +159,8 @@ TEST_F(SettingsFileSim, SaveAsksEachReceiverAndWritesItsLine)
     ASSERT_EQ(r.lines.size(), 2u);
     const auto code16 = frame::hex(line.simulator->receiver(1)->channelCode(1, 16), 4);
     EXPECT_EQ(FormatLine(r.lines[0]), "K26,01,VOCAL1,1,0," + code16 + ",05,0");
-    // Discovery reads the group/channel in the one-character form, which of a
-    // two-digit reply ("0101") takes the first digits: group "0", channel 1.
-    EXPECT_EQ(FormatLine(r.lines[1]), "M4b,02,PASTOR,0,1,7E90,03,3,1,03");
+    // The M4b on firmware 2.03 answers group/channel in two digits each.
+    EXPECT_EQ(FormatLine(r.lines[1]), "M4b,02,PASTOR,1,1,7E90,03,3,1,03");
 }
 
 TEST_F(SettingsFileSim, SaveListsTheReceiverThatDidNotAnswer)
@@ -349,4 +351,161 @@ TEST(SettingsFileSave, FailedWriteLeavesTheOldFileWhole)
     std::string now;
     ASSERT_TRUE(platform::ReadWholeFile(path, MaxFileBytes, now));
     EXPECT_EQ(now, M4bLine + "\r\n");
+}
+
+namespace {
+
+// A K26 at 05 and an M4b at 06 on new firmware (two digits each for group and
+// channel), tuned to group 2 channel 5 and group 3 channel 16.
+sim::Bank NewFirmwareBank()
+{
+    sim::Bank bank;
+    sim::Receiver k = BandReceiver(sim::Family::K26, 5, "1.20");
+    k.name = "GUITAR";
+    k.group = 2;
+    k.channel = 5;
+    k.frequency = k.channelCode(2, 5);
+    bank.add(k);
+    sim::Receiver m = BandReceiver(sim::Family::M4b, 6, "2.03");
+    m.name = "BASS  ";
+    m.group = 3;
+    m.channel = 16;
+    m.frequency = m.channelCode(3, 16);
+    bank.add(m);
+    return bank;
+}
+
+} // namespace
+
+TEST_F(SettingsFileSim, NewFirmwareGroupAndChannelAreSavedAndLoadedInTheirOwnForm)
+{
+    ASSERT_TRUE(line.Start(NewFirmwareBank()));
+    Discover(line, {{5, "K26"}, {6, "M4b"}});
+    EXPECT_EQ(line.table.RxGroup[1], "2");
+    EXPECT_EQ(line.table.RxChannel[1], "5");
+    EXPECT_EQ(line.table.RxGroup[2], "3");
+    EXPECT_EQ(line.table.RxChannel[2], "10"); // channel 16, as the old form keeps it
+
+    const SaveResult saved = CollectSettings(line.link, line.table);
+    ASSERT_TRUE(saved.complete()) << ProblemText(saved.problems);
+    EXPECT_EQ(FormatLine(saved.lines[0]).substr(0, 17), "K26,05,GUITAR,2,5");
+    EXPECT_EQ(FormatLine(saved.lines[1]).substr(0, 17), "M4b,06,BASS  ,3,0");
+
+    for (int a : {5, 6})
+        line.simulator->updateReceiver(a, [](sim::Receiver &rx) {
+            rx.group = 1;
+            rx.channel = 1;
+            rx.frequency = rx.channelCode(1, 1);
+        });
+    line.simulator->clearLog();
+    const ParsedFile f = ParseFile(FormatFile(saved.lines));
+    ASSERT_TRUE(f.ok()) << RefusalText(f.refused);
+    const LoadResult r = ApplySettings(line.link, line.table, f.lines);
+    EXPECT_TRUE(r.unconfirmed.empty()) << UnconfirmedText(r.unconfirmed);
+    const auto sent = line.Sent();
+    EXPECT_NE(std::find(sent.begin(), sent.end(), "#05D0205"), sent.end());
+    EXPECT_NE(std::find(sent.begin(), sent.end(), "#06D0310"), sent.end());
+    EXPECT_EQ(line.simulator->receiver(5)->group, 2);
+    EXPECT_EQ(line.simulator->receiver(5)->channel, 5);
+    EXPECT_EQ(line.simulator->receiver(6)->group, 3);
+    EXPECT_EQ(line.simulator->receiver(6)->channel, 16);
+}
+
+TEST_F(SettingsFileSim, LoadNamesEverySettingAReceiverDidNotTake)
+{
+    struct Case {
+        const char *what;
+        sim::Fault fault;
+        const char *notTaken;
+    } cases[] = {
+        {"name", sim::Fault::silent(2, "#C", 1), "name"},
+        {"squelch", sim::Fault::wrongAddressed(2, 3, "#F", 1), "squelch"},
+        {"mute", sim::Fault::silent(2, "#B", 1), "mute"},
+        {"tune", sim::Fault::silent(2, "#K"), "tune"},
+        {"EQ preset", sim::Fault::silent(2, "#G", 1), "EQ preset"},
+        {"antenna", sim::Fault::truncated(2, "#R", 1), "antenna"},
+        {"encryption", sim::Fault::silent(2, "#Q", 1), "encryption"},
+    };
+    ASSERT_TRUE(line.Start(SaveBank()));
+    Discover(line, {{1, "K26"}, {2, "M4b"}});
+    const ParsedFile f = ParseFile(K26Line + "\r\n" + "M4b,02,NEWNAM,1,1,7E90,03,3,1,03\r\n");
+    ASSERT_TRUE(f.ok());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        line.simulator->clearFaults();
+        line.simulator->updateReceiver(2, [](sim::Receiver &rx) { rx.name = "PASTOR"; });
+        line.table.RxName[2] = "PASTOR";
+        line.simulator->addFault(c.fault);
+        const LoadResult r = ApplySettings(line.link, line.table, f.lines);
+        ASSERT_EQ(r.unconfirmed.size(), 1u) << UnconfirmedText(r.unconfirmed);
+        EXPECT_EQ(r.unconfirmed[0].address, "02");
+        EXPECT_EQ(r.unconfirmed[0].what, c.notTaken);
+        EXPECT_NE(UnconfirmedText(r.unconfirmed).find("Receiver 02 (slot 2) did not take: "), std::string::npos);
+        // The table (and so the panel) holds the name only when the receiver
+        // took it.
+        EXPECT_EQ(line.table.RxName[2], std::string(c.notTaken) == "name" ? "PASTOR" : "NEWNAM");
+    }
+    line.simulator->clearFaults();
+}
+
+TEST_F(SettingsFileSim, ValuesBeyondTheReceiversRangeRefuseTheFileBeforeAnythingIsSent)
+{
+    ASSERT_TRUE(line.Start(SaveBank()));
+    line.simulator->updateReceiver(2, [](sim::Receiver &rx) { rx.eqMax = 5; });
+    Discover(line, {{1, "K26"}, {2, "M4b"}});
+    struct Case {
+        const char *what;
+        std::string file;
+        int line;
+        const char *reason;
+    } cases[] = {
+        {"squelch above the maximum", "K26,01,VOCAL1,1,0,7E14,1F,0\r\n" + M4bLine + "\r\n", 1,
+         "squelch level 1F is above the maximum 0F of receiver 01"},
+        {"preset above the highest", K26Line + "\r\nM4b,02,PASTOR,1,1,7E90,03,3,1,07\r\n", 2,
+         "EQ preset 07 is above the highest preset 05 of receiver 02"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const ParsedFile f = ParseFile(c.file);
+        ASSERT_TRUE(f.ok());
+        line.simulator->clearLog();
+        const std::vector<Refusal> refused = CheckAgainstReceivers(line.link, line.table, f.lines);
+        ASSERT_EQ(refused.size(), 1u);
+        EXPECT_EQ(refused[0].line, c.line);
+        EXPECT_EQ(refused[0].reason, c.reason);
+        for (const std::string &sent : line.Sent())
+            EXPECT_EQ(sent[0], '%') << "only queries: " << sent;
+    }
+    // A file inside every range passes.
+    EXPECT_TRUE(CheckAgainstReceivers(line.link, line.table, ParseFile(K26Line + "\r\n" + M4bLine + "\r\n").lines).empty());
+}
+
+TEST_F(SettingsFileSim, BankSavedWithoutASilentReceiverLoadsIntoTheOthers)
+{
+    sim::Bank bank = SaveBank();
+    sim::Receiver third = BandReceiver(sim::Family::K26, 3, "1.20");
+    third.name = "DRUMS ";
+    bank.add(third);
+    ASSERT_TRUE(line.Start(std::move(bank)));
+    Discover(line, {{1, "K26"}, {2, "M4b"}, {3, "K26"}});
+    line.simulator->makeBusy(2, 3000);
+    const SaveResult saved = CollectSettings(line.link, line.table);
+    ASSERT_FALSE(saved.complete());
+    for (const SaveProblem &p : saved.problems)
+        EXPECT_EQ(p.address, "02") << p.what;
+    const std::vector<Line> answered = AnsweredLines(saved);
+    ASSERT_EQ(answered.size(), 2u);
+    EXPECT_EQ(answered[0].address, "01");
+    EXPECT_EQ(answered[1].address, "03");
+
+    // The second line of that file belongs to the receiver in slot 3.
+    line.simulator->updateReceiver(3, [](sim::Receiver &rx) { rx.name = "XXXXXX"; });
+    const ParsedFile f = ParseFile(FormatFile(answered));
+    ASSERT_TRUE(f.ok());
+    line.simulator->clearLog();
+    const LoadResult r = ApplySettings(line.link, line.table, f.lines);
+    EXPECT_EQ(r.appliedSlots, (std::vector<int> {1, 3}));
+    EXPECT_EQ(line.simulator->receiver(3)->name, "DRUMS ");
+    for (const std::string &sent : line.Sent())
+        EXPECT_NE(sent.substr(1, 2), "02") << sent;
 }

@@ -152,6 +152,32 @@ private slots:
         QTest::qWait(4100); // the receiver answers again
     }
 
+    void savingTheOthersLeavesOnlyTheSilentReceiverOut()
+    {
+        m_answer = m_files.filePath(QStringLiteral("others.kvn"));
+        m_sim->makeBusy(17, 3000);
+        QString question;
+        QTimer t;
+        connect(&t, &QTimer::timeout, this, [&] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                question = box->text();
+                if (auto *others = box->findChild<QPushButton *>(QStringLiteral("SaveOthers")))
+                    others->click();
+            }
+        });
+        t.start(5);
+        Form1->Save1Click();
+        t.stop();
+        QVERIFY2(question.contains(QStringLiteral("Receiver 17 (slot 2)")), qPrintable(question));
+        const QList<QByteArray> lines = ReadFile(m_answer).split('\n');
+        QCOMPARE(lines.size(), 2); // the K26 line and the empty rest
+        QVERIFY(lines[0].startsWith("K26,03,VOCAL1,"));
+        QVERIFY(Form1->Timer1->isActive());
+        Form1->Timer1->stop();
+        Form1->Timer2->stop();
+        QTest::qWait(3100); // the receiver answers again
+    }
+
     void badFileIsRefusedWithNothingSent()
     {
         const QString path = m_files.filePath(QStringLiteral("bad.kvn"));
@@ -180,7 +206,12 @@ private slots:
         m_sim->clearLog();
         Form1->Load1Click();
         QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join('\n')));
-        const std::vector<std::string> sent = Sent();
+        // The receivers' ranges are read before anything is sent.
+        std::vector<std::string> sent;
+        for (const std::string &s : Sent())
+            if (s.rfind("#", 0) == 0)
+                sent.push_back(s);
+        QVERIFY(Sent().front().rfind("%03F", 0) == 0);
         QVERIFY(sent.size() >= 8);
         QVERIFY(sent[0].rfind("#03F", 0) == 0);
         QVERIFY(sent[2] == "#03CVOCAL1");

@@ -106,6 +106,14 @@ TEST_F(DiscoveryTest, FullStartupFindsBothFamiliesWithTheExactQuerySequence)
     EXPECT_EQ(table.RxModel[2], "M4b");
     EXPECT_EQ(table.RxName[1], "VOCAL1");
     EXPECT_EQ(table.RxName[2], "PASTOR");
+    // Group/channel in the form of each one's firmware: one character each
+    // from the K26 on 1.15, two hex digits each from the M4b on 2.03.
+    EXPECT_EQ(table.RxVersion[1], "1.15");
+    EXPECT_EQ(table.RxVersion[2], "2.03");
+    for (size_t slot : {1u, 2u}) {
+        EXPECT_EQ(table.RxGroup[slot], "1") << slot;
+        EXPECT_EQ(table.RxChannel[slot], "1") << slot;
+    }
 
     // Receivers' panels first, then hidden K26 placeholders for every other slot.
     ASSERT_EQ(view.built.size(), 64u);

@@ -315,3 +315,60 @@ TEST_F(PollTest, MuteToggleFollowsTheEcho)
     EXPECT_FALSE(poll.ToggleMute());
     EXPECT_TRUE(Sent().empty());
 }
+
+// A receiver that sends its reply twice, or a CR inside it, leaves bytes on
+// the line after its exchange; they must never pass for the next receiver's
+// answer (each reply has to carry the address of the command it answers).
+TEST_F(PollTest, StrayBytesOfOneReceiverNeverAnswerTheNext)
+{
+    const struct {
+        const char *what;
+        sim::Fault fault;
+        bool faultyStaysOnline;
+    } cases[] = {
+        {"every reply twice", sim::Fault::twice(1), true},
+        {"CR inside the status reply", sim::Fault::innerCr(1, 5, "%N"), false},
+        {"CR inside the identity reply", sim::Fault::innerCr(1, 8, "%A"), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        SimLine fresh;
+        ComLink freshLink;
+        ReceiverTable t {freshLink};
+        Recorder v;
+        MainPoll p {freshLink, t, v};
+        sim::Bank bank;
+        bank.add(sim::makeReceiver(sim::Family::K26, 1, "1.20", "RX"));
+        bank.add(sim::makeReceiver(sim::Family::M4b, 2, "2.03", "RX"));
+        bank.add(sim::makeReceiver(sim::Family::K26, 3, "1.20", "RX"));
+        auto &s = fresh.add(std::move(bank), "COM3");
+        // Answers come at once, so the stray bytes arrive while the next
+        // command is already out.
+        s.setTurnaroundMs(0);
+        ASSERT_TRUE(freshLink.OpenPort("COM3", ComLink::ReopenTimeoutMs));
+        t.setListener(&v);
+        for (int slot = 1; slot <= 3; ++slot)
+            t.RxAddress[size_t(slot)] = frame::decimalAddress(slot);
+        t.ReceiverCount = 3;
+        s.addFault(c.fault);
+
+        for (int tick = 0; tick < 8; ++tick)
+            p.Tick();
+        EXPECT_EQ(t.RxOffline[2], 0);
+        EXPECT_EQ(t.RxOffline[3], 0);
+        EXPECT_EQ(v.m4b.count(2), 1u);
+        EXPECT_EQ(v.k26.count(3), 1u);
+        // Whatever the faulty receiver's own broken replies do, they do to
+        // it alone.
+        if (c.faultyStaysOnline) {
+            EXPECT_TRUE(v.offline.empty());
+            EXPECT_TRUE(v.addressErrors.empty());
+        }
+        for (int slot : v.offline)
+            EXPECT_EQ(slot, 1);
+        for (int slot : v.addressErrors)
+            EXPECT_EQ(slot, 1);
+        // The M4b's levels are its own: antenna mode and bars from its reply.
+        EXPECT_EQ(v.m4b[2].modeText, "D");
+    }
+}

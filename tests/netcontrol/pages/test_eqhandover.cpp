@@ -18,10 +18,14 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QElapsedTimer>
 #include <QtTest>
+
+#include <algorithm>
 
 namespace {
 // Red pixels of the curve in a picture.
@@ -33,6 +37,11 @@ int RedPixels(const QLabel *l)
         for (int x = 0; x < img.width(); ++x)
             n += img.pixelColor(x, y) == QColor(Qt::red);
     return n;
+}
+
+bool Contains(const std::vector<std::string> &lines, const std::string &line)
+{
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
 struct Posted {
@@ -229,6 +238,159 @@ private slots:
         QVERIFY(Link().IsOpen());
         QVERIFY(Form7->isVisible());
         QVERIFY(!Form7->Timer2->isActive());
+        Form7->close();
+    }
+
+    // The road a user travels: every timer running, a tool that needs some
+    // hundred milliseconds before its window exists (or never opens one),
+    // judged from the wire.
+    void roundTripWithTimersRunningAndASlowTool_data()
+    {
+        QTest::addColumn<int>("listenAfterMs"); // -1: the window never opens
+        QTest::addColumn<int>("processEndsAfterMs"); // -1: runs until the test ends it
+        QTest::newRow("window after 700 ms") << 700 << -1;
+        QTest::newRow("window after 1300 ms") << 1300 << -1;
+        QTest::newRow("never a window, process runs on") << -1 << -1;
+        QTest::newRow("never a window, process ends") << -1 << 1200;
+    }
+    void roundTripWithTimersRunningAndASlowTool()
+    {
+        QFETCH(int, listenAfterMs);
+        QFETCH(int, processEndsAfterMs);
+        OpenM4bPage();
+        QVERIFY(Form7->Timer1->isActive());
+        QCOMPARE(PollingEnabled, 0);
+        Form1->Timer1->start();
+        Form1->Timer2->start();
+        QTest::qWait(300);
+        QVERIFY2(!Sent().empty(), "the page polls its levels before the hand-over");
+
+        platform::MessageListener tool;
+        std::vector<Posted> posted;
+        connect(&tool, &platform::MessageListener::messageReceived, this,
+                [&](unsigned m, long long w, long long l) { posted.push_back({m, w, l}); });
+        QElapsedTimer sinceStart;
+        bool processRuns = false;
+        Form7->HandOver.startupLimitMs = 2500;
+        Form7->HandOver.toolProcessRunning = [&] {
+            return processRuns && (processEndsAfterMs < 0 || sinceStart.elapsed() < processEndsAfterMs);
+        };
+        Form7->HandOver.startTool = [&] {
+            processRuns = true;
+            sinceStart.start();
+            if (listenAfterMs >= 0)
+                QTimer::singleShot(listenAfterMs, &tool, [&] { tool.listen(QStringLiteral("Lumorin.Net")); });
+            return true;
+        };
+        Form7->PageControl1->setCurrentWidget(Form7->TabSheet3);
+        m_messages.clear();
+        QTest::mouseClick(Form7->BitBtn1, Qt::LeftButton);
+        m_sim->clearLog();
+        QVERIFY(!Form7->isVisible());
+
+        if (listenAfterMs >= 0) {
+            // The tool comes up and works for a while: not one byte from
+            // Kvt2Net, the tool told the page's address.
+            QTRY_VERIFY_WITH_TIMEOUT(posted.size() >= 2, listenAfterMs + 3000);
+            QTest::qWait(600);
+            QCOMPARE(Sent(), std::vector<std::string> {});
+            QVERIFY(!Form7->isVisible());
+            QVERIFY(!Link().IsOpen());
+            QCOMPARE(posted[0].message, 0x8750u);
+            QCOMPARE(posted[0].lParam, 17LL);
+            tool.stop();
+            processRuns = false;
+        } else {
+            // Nothing opens: the line stays free for as long as the tool may
+            // still be starting.
+            const int quiet = processEndsAfterMs >= 0 ? processEndsAfterMs - 200 : 2000;
+            QTest::qWait(quiet);
+            QCOMPARE(Sent(), std::vector<std::string> {});
+            QVERIFY(!Link().IsOpen());
+        }
+        // The port comes back, the page shows and polls its levels again.
+        QElapsedTimer back;
+        back.start();
+        QTRY_VERIFY_WITH_TIMEOUT(Form7->isVisible() && Link().IsOpen(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(Contains(Sent(), "%17N\r"), 3000);
+        QVERIFY2(back.elapsed() < 3000, qPrintable(QString::number(back.elapsed())));
+        QVERIFY(Form7->Timer1->isActive());
+        QCOMPARE(Form7->Timer1->interval(), 100);
+        QVERIFY(!Form7->Timer2->isActive());
+        QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join('\n')));
+
+        // Closing the page gives the line back to the main poll over the
+        // whole bank; nobody was marked offline meanwhile.
+        Form7->close();
+        m_sim->clearLog();
+        QTRY_VERIFY_WITH_TIMEOUT(Contains(Sent(), "%03N\r") && Contains(Sent(), "%17N\r"), 3000);
+        for (int s = 1; s <= Table().ReceiverCount; ++s)
+            QCOMPARE(Table().RxOffline[static_cast<size_t>(s)], 0);
+        QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join('\n')));
+        Form1->Timer1->stop();
+        Form1->Timer2->stop();
+    }
+
+    // A sweep or a recording that runs when "Lumorin" or a preset button is
+    // pressed ends before the port closes or the preset goes out.
+    void runningLoopEndsBeforeTheHandOverAndThePresetCommand_data()
+    {
+        QTest::addColumn<bool>("sweep");
+        QTest::addColumn<QString>("button");
+        QTest::newRow("sweep, Lumorin") << true << "BitBtn1";
+        QTest::newRow("recording, Lumorin") << false << "BitBtn1";
+        QTest::newRow("sweep, next preset") << true << "BitBtn15";
+        QTest::newRow("recording, previous preset") << false << "BitBtn16";
+    }
+    void runningLoopEndsBeforeTheHandOverAndThePresetCommand()
+    {
+        QFETCH(bool, sweep);
+        QFETCH(QString, button);
+        OpenM4bPage();
+        platform::MessageListener tool;
+        bool loopEndedFirst = false, toolStarted = false;
+        Form7->HandOver.startTool = [&] {
+            toolStarted = true;
+            loopEndedFirst = !Form7->Spectrum->Running() && Form7->BitBtn8->isEnabled() && Form7->Edit1->isEnabled();
+            return tool.listen(QStringLiteral("Lumorin.Net"));
+        };
+        auto *target = Form7->findChild<QPushButton *>(button);
+        QVERIFY(target);
+        // The press comes while the loop waits between two of its steps.
+        bool pressed = false;
+        size_t sentBeforePress = 0;
+        QTimer::singleShot(400, this, [&] {
+            sentBeforePress = Sent().size();
+            Form7->PageControl1->setCurrentWidget(Form7->TabSheet3);
+            target->click();
+            pressed = true;
+        });
+        m_sim->clearLog();
+        if (sweep) {
+            Form7->RadioButton8->setChecked(true); // continuous: only the press ends it
+            Form7->BitBtn4Click();
+        } else {
+            Form7->BitBtn8Click();
+        }
+        QVERIFY(pressed);
+        QVERIFY(sentBeforePress > 0);
+        if (button == "BitBtn1") {
+            QTRY_VERIFY(toolStarted);
+            QVERIFY(loopEndedFirst);
+            QVERIFY(!Link().IsOpen());
+            tool.stop();
+            Form7->Timer2Timer();
+            QVERIFY(Link().IsOpen());
+        } else {
+            // The preset command is the last thing on the line, after the
+            // loop's last exchange.
+            QTRY_VERIFY(!Sent().empty() && Sent().back().rfind("#17G", 0) == 0);
+            QVERIFY(!Form7->Spectrum->Running());
+            QVERIFY(Form7->BitBtn8->isEnabled());
+        }
+        QVERIFY2(m_messages.isEmpty() || m_messages == QStringList {QStringLiteral("Can't Open File")},
+                 qPrintable(m_messages.join('\n')));
+        Form7->RadioButton7->setChecked(true);
         Form7->close();
     }
 

@@ -77,6 +77,10 @@ TEST(EqTabFile, FilesOutsideTheFormatGiveNothing)
         {"infinite", "KX1\n100,1\ninf,3\n"},
         {"beyond a double", "KX1\n100,1\n200,1e999\n1000,2\n"},
         {"frequencies not rising", Pairs({{100, 0}, {1000, 1}, {1000, 2}, {5000, 0}})},
+        {"level of 1e308", "KX1\n100,1\n200,1e308\n1000,2\n"},
+        {"levels of +-1e308 (their difference is infinite)", "KX1\n100,-1e308\n200,1e308\n1000,2\n"},
+        {"level just above 60 dB", Pairs({{100, 0}, {1000, 0}, {5000, 60.5}})},
+        {"level just below -60 dB", Pairs({{100, -60.5}, {1000, 0}, {5000, 3}})},
     };
     for (const auto &c : cases) {
         EqView v;
@@ -87,6 +91,14 @@ TEST(EqTabFile, FilesOutsideTheFormatGiveNothing)
         EXPECT_EQ(v.EqCurve[3], 7.0) << c.what;
         EXPECT_EQ(v.CapsuleText, "BEFORE") << c.what;
     }
+}
+
+TEST(EqTabFile, LevelsUpToSixtyDecibelsAreAPreset)
+{
+    EqView v;
+    ASSERT_TRUE(eqtab::LoadEqText(v, Pairs({{100, -60}, {1000, 0}, {5000, 60}})));
+    for (double e : v.EqCurve)
+        ASSERT_TRUE(std::isfinite(e));
 }
 
 TEST(EqTabFile, ModelUnderscoresShowAsBlanksAndReadingStopsAtAnOtherLine)
