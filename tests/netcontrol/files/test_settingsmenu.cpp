@@ -28,6 +28,7 @@ class SettingsMenu : public QObject {
     sim::Simulator *m_sim = nullptr;
     QStringList m_messages;
     QString m_answer; // the file the next file dialog picks; empty: cancel
+    bool m_boxExpected = false; // a test answers the next question itself
 
     std::vector<std::string> Sent()
     {
@@ -40,11 +41,20 @@ class SettingsMenu : public QObject {
         return out;
     }
 
-    // Answers every file dialog that opens with m_answer.
+    // Answers every file dialog that opens with m_answer. A question no test
+    // waits for (a reply lost on a loaded machine) is noted and cancelled, so
+    // the test fails at once instead of waiting for its time-out.
     void AnswerFileDialogs()
     {
         auto *t = new QTimer(this);
         connect(t, &QTimer::timeout, this, [this] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()); box && !m_boxExpected) {
+                m_messages << QStringLiteral("unexpected question: ") + box->text();
+                if (QAbstractButton *cancel = box->button(QMessageBox::Cancel))
+                    cancel->click();
+                else
+                    box->reject();
+            }
             if (auto *d = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
                 if (m_answer.isEmpty()) {
                     d->reject();
@@ -129,6 +139,7 @@ private slots:
 
     void silentReceiverIsNamedAndNothingWritten()
     {
+        m_boxExpected = true;
         const QString path = m_files.filePath(QStringLiteral("show.kvn"));
         const QByteArray old = ReadFile(path);
         m_answer = m_files.filePath(QStringLiteral("never.kvn"));
@@ -144,6 +155,7 @@ private slots:
         t.start(5);
         Form1->Save1Click();
         t.stop();
+        m_boxExpected = false;
         QVERIFY2(question.contains(QStringLiteral("Receiver 17 (slot 2): no squelch reply")), qPrintable(question));
         QVERIFY(!QFile::exists(m_answer));
         QCOMPARE(ReadFile(path), old);
@@ -154,6 +166,7 @@ private slots:
 
     void savingTheOthersLeavesOnlyTheSilentReceiverOut()
     {
+        m_boxExpected = true;
         m_answer = m_files.filePath(QStringLiteral("others.kvn"));
         m_sim->makeBusy(17, 3000);
         QString question;
@@ -168,6 +181,7 @@ private slots:
         t.start(5);
         Form1->Save1Click();
         t.stop();
+        m_boxExpected = false;
         QVERIFY2(question.contains(QStringLiteral("Receiver 17 (slot 2)")), qPrintable(question));
         const QList<QByteArray> lines = ReadFile(m_answer).split('\n');
         QCOMPARE(lines.size(), 2); // the K26 line and the empty rest
