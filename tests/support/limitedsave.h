@@ -1,9 +1,10 @@
 // A save that fails part-way, as on a full disk.
 //
 // A test runs itself again as a child whose files may grow to a few bytes
-// only. SIGXFSZ is ignored there, so a write past the limit fails with EFBIG
-// just as a write to a full disk fails with ENOSPC: part of the new bytes
-// reach the file, the rest do not. The child does the save the way a user
+// only (through prlimit, so no test includes a system header). SIGXFSZ is
+// ignored there, so a write past the limit fails with EFBIG just as a write
+// to a full disk fails with ENOSPC: part of the new bytes reach the file, the
+// rest do not. The child does the save the way a user
 // does it and prints what the program reported; the parent then checks the
 // old file and that report.
 #pragma once
@@ -18,7 +19,7 @@
 
 #include <csignal>
 #include <cstdio>
-#include <sys/resource.h>
+#include <string>
 
 namespace kesta::testsupport {
 
@@ -52,12 +53,12 @@ inline LimitedSaveRun RunLimitedSave(const QStringList &arguments, const QString
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.setChildProcessModifier([limitBytes] {
-        const rlimit limit{static_cast<rlim_t>(limitBytes), static_cast<rlim_t>(limitBytes)};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        ::signal(SIGXFSZ, SIG_IGN);
-    });
-    child.start(QCoreApplication::applicationFilePath(), arguments);
+    // An ignored signal stays ignored through both program starts.
+    child.setChildProcessModifier([] { std::signal(SIGXFSZ, SIG_IGN); });
+    const QString limit = QString::number(limitBytes);
+    child.start(QStringLiteral("prlimit"), QStringList{QStringLiteral("--fsize=%1:%1").arg(limit), QStringLiteral("--"),
+                                                       QCoreApplication::applicationFilePath()}
+                                               + arguments);
     LimitedSaveRun run;
     run.finished = child.waitForFinished(120000) && child.exitStatus() == QProcess::NormalExit;
     if (child.state() != QProcess::NotRunning) {
