@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
 #include <clocale>
@@ -86,6 +87,27 @@ TEST(DisplayModes, NumbersIgnoreTheUserLocale)
     EXPECT_EQ(spectrum::DbmText(49), "-64.6dBm");
     EXPECT_EQ(spectrum::UvText(49), "131.8uV");
     EXPECT_EQ(AddressNameLabel("03", "VOCAL1"), "03  VOCAL1");
+}
+
+TEST(DisplayModes, VersionReadAsTheProgramRunsInACommaLocale)
+{
+    // The road a user takes: the application object switches the C library
+    // to the locale of the environment; the firmware version still reads
+    // with its point, so a K26 at 1.20 gets the new command forms.
+    kesta::testsupport::SetCommaLocaleEnvironment();
+    {
+        int argc = 1;
+        char name[] = "test_displaymodes";
+        char *argv[] = {name, nullptr};
+        QCoreApplication app(argc, argv);
+        EXPECT_EQ(kesta::testsupport::CurrentDecimalPoint(), ",");
+        EXPECT_EQ(msg::VersionNumber("1.20"), 1.2f);
+        EXPECT_TRUE(msg::VersionAtLeast("1.20", 1.2f));
+        EXPECT_EQ(pagelevels::K26SquelchText(17.6f), "17.6dB");
+    }
+    std::setlocale(LC_ALL, "C");
+    ::unsetenv("LC_ALL");
+    ::unsetenv("LANG");
 }
 
 TEST(Layouts, ScreensAndFullView)
