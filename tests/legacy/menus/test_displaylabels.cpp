@@ -5,6 +5,8 @@
 
 #include "commalocale.h"
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -67,6 +69,24 @@ TEST(DisplayLabels, NumbersWithPointWhateverTheLocale)
     EXPECT_EQ(kvtpage::FormatMHz(606.5), "606.500");
     EXPECT_EQ(kvtpage::NumberOf("606.5"), 606.5);
     EXPECT_EQ(kvtpage::NumberOf("606,5"), std::nullopt);
+}
+
+TEST(DisplayLabels, ReadOutsAsTheProgramRunsInACommaLocale)
+{
+    // The road a user takes: the application object switches the C library
+    // to the locale of the environment; the read-outs keep their point.
+    kesta::testsupport::SetCommaLocaleEnvironment();
+    {
+        int argc = 1;
+        char name[] = "test_displaylabels";
+        char *argv[] = {name, nullptr};
+        QCoreApplication app(argc, argv);
+        EXPECT_EQ(kesta::testsupport::CurrentDecimalPoint(), ",");
+        EXPECT_EQ(kvtpage::DbmText(50), "-76.7dBm");
+    }
+    std::setlocale(LC_ALL, "C");
+    ::unsetenv("LC_ALL");
+    ::unsetenv("LANG");
 }
 
 TEST(DisplayLabels, TvRegionItem)
