@@ -4,14 +4,27 @@
 #include "platform/instancelock.h"
 
 #include <QApplication>
+#include <QMessageBox>
+
+#include <cstdio>
 
 int main(int argc, char *argv[])
 {
     // One copy at a time. The lock is taken before the application object
     // exists, so a second start ends without touching the display at all.
     platform::InstanceLock instance("KESTA LUMORIN");
-    if (!instance.tryAcquire())
+    if (!instance.tryAcquire()) {
+        if (instance.error().empty())
+            return 1;
+        // No private folder for the lock and the channel: refuse to start
+        // rather than share them with other users, and say why.
+        const QString why = QString::fromStdString(instance.error())
+            + QStringLiteral(" Lumorin does not start. Set XDG_RUNTIME_DIR to a folder of your own.");
+        std::fprintf(stderr, "%s\n", qPrintable(why));
+        QApplication app(argc, argv);
+        QMessageBox::critical(nullptr, QStringLiteral("Lumorin"), why);
         return 1;
+    }
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lumorin"));

@@ -6,10 +6,13 @@ class QLockFile;
 
 namespace platform {
 
-// The user's own runtime folder ($XDG_RUNTIME_DIR, else a private folder of
-// the user's that Qt makes), where the instance locks and the message
-// channels live.
-std::string userRuntimeFolder();
+// The user's own runtime folder, where the instance locks and the message
+// channels live: $XDG_RUNTIME_DIR when it is a folder of this user's that
+// nobody else may write into, else a private folder of the user's in the temp
+// folder ("kesta-<uid>", made 0700). Never a folder other users can write:
+// when neither will do, the result is empty and `error` (when given) says
+// why.
+std::string userRuntimeFolder(std::string *error = nullptr);
 
 // One running instance per user: a lock file in the user's runtime folder,
 // named after the program's lock name. A lock left by a crashed process is
@@ -18,13 +21,17 @@ class InstanceLock {
 public:
     explicit InstanceLock(const std::string &name);
     ~InstanceLock();
-    // True when this process now holds the lock; false when another does.
+    // True when this process now holds the lock; false when another does or
+    // there is no private runtime folder (then error() says why).
     bool tryAcquire();
     void release();
     std::string path() const { return m_path; }
+    // Empty, or why no lock can be taken at all (no private runtime folder).
+    std::string error() const { return m_error; }
 
 private:
     std::string m_path;
+    std::string m_error;
     std::unique_ptr<QLockFile> m_lock;
 };
 

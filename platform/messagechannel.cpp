@@ -18,13 +18,16 @@ namespace {
 constexpr int MaxLineBytes = 255;
 }
 
-QString MessageChannel::channelPath(const QString &caption)
+QString MessageChannel::channelPath(const QString &caption, std::string *error)
 {
     if (QDir::isAbsolutePath(caption))
         return caption;
+    const std::string folder = userRuntimeFolder(error);
+    if (folder.empty())
+        return {};
     QString safe = caption;
     safe.replace(QLatin1Char('/'), QLatin1Char('_'));
-    return QString::fromStdString(userRuntimeFolder()) + QLatin1Char('/') + safe;
+    return QString::fromStdString(folder) + QLatin1Char('/') + safe;
 }
 
 MessageListener::MessageListener(QObject *parent) : QObject(parent)
@@ -45,7 +48,7 @@ MessageListener::~MessageListener()
 bool MessageListener::listen(const QString &caption)
 {
     stop();
-    m_path = MessageChannel::channelPath(caption);
+    m_caption = caption;
     // Kept on from here until stop(): it listens again should the first try
     // fail or the server ever stop by itself.
     m_retry->start();
@@ -62,7 +65,11 @@ bool MessageListener::tryListen()
     // replace the socket file under its owner).
     bool ok = false;
     QString cause;
-    if (MessageChannel::windowExists(m_path)) {
+    std::string folderError;
+    m_path = MessageChannel::channelPath(m_caption, &folderError);
+    if (m_path.isEmpty()) {
+        cause = QString::fromStdString(folderError);
+    } else if (MessageChannel::windowExists(m_path)) {
         cause = QStringLiteral("another program answers there");
     } else {
         // Nobody answers: anything there was left by a copy that died. The
@@ -75,7 +82,8 @@ bool MessageListener::tryListen()
             cause = server->errorString();
     }
     if (!ok) {
-        const QString why = QStringLiteral("Cannot listen on %1: %2").arg(m_path, cause);
+        const QString why =
+            QStringLiteral("Cannot listen on %1: %2").arg(m_path.isEmpty() ? m_caption : m_path, cause);
         delete server;
         if (why != m_lastFailure) {
             m_lastFailure = why;
@@ -188,8 +196,11 @@ namespace MessageChannel {
 
 bool windowExists(const QString &caption, int timeoutMs)
 {
+    const QString path = channelPath(caption);
+    if (path.isEmpty())
+        return false;
     QLocalSocket sock;
-    sock.connectToServer(channelPath(caption));
+    sock.connectToServer(path);
     const bool ok = sock.waitForConnected(timeoutMs);
     if (ok)
         sock.disconnectFromServer();
@@ -198,8 +209,11 @@ bool windowExists(const QString &caption, int timeoutMs)
 
 bool postMessage(const QString &caption, unsigned message, long long wParam, long long lParam, int timeoutMs)
 {
+    const QString path = channelPath(caption);
+    if (path.isEmpty())
+        return false;
     QLocalSocket sock;
-    sock.connectToServer(channelPath(caption));
+    sock.connectToServer(path);
     if (!sock.waitForConnected(timeoutMs))
         return false;
     const QByteArray line = QByteArray::number(message, 16) + ' ' + QByteArray::number(wParam) + ' '

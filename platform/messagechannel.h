@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QString>
 #include <functional>
+#include <string>
 
 class QLocalServer;
 class QLocalSocket;
@@ -52,6 +53,7 @@ private:
     void handleLine(const QByteArray &line);
     QLocalServer *m_server = nullptr;
     QTimer *m_retry = nullptr;
+    QString m_caption;
     QString m_path;
     QString m_lastFailure;
     QList<QPointer<QLocalSocket>> m_connections;
@@ -59,8 +61,10 @@ private:
 
 namespace MessageChannel {
 // Where the channel of a caption lives: the user's runtime folder (an
-// absolute path is taken as it is).
-QString channelPath(const QString &caption);
+// absolute path is taken as it is). Empty when the user has no private
+// runtime folder (`error` says why): a channel in a folder other users can
+// write would let them answer in the program's place.
+QString channelPath(const QString &caption, std::string *error = nullptr);
 // True when a program listens under the caption right now.
 bool windowExists(const QString &caption, int timeoutMs = 100);
 // Posts the message; false when nobody listens under the caption.

@@ -14,13 +14,28 @@ bool WriteFileReplacing(const std::string &path, const std::string &bytes, std::
     file.setDirectWriteFallback(false);
     auto fail = [&](const QString &why) {
         if (error)
-            *error = why.toStdString();
+            *error = (why.isEmpty() ? QStringLiteral("the file could not be written") : why).toStdString();
         file.cancelWriting();
         return false;
     };
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered, so every write reaches the file at once and a full disk or
+    // a file-size limit is seen right there. A buffered save file keeps the
+    // tail of a small file in memory until commit(), whose flush may fail
+    // while commit() still renames the torn file over the old one and
+    // reports success.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return fail(file.errorString());
-    if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()))
+    const char *data = bytes.data();
+    qint64 left = static_cast<qint64>(bytes.size());
+    while (left > 0) {
+        const qint64 n = file.write(data, left);
+        if (n <= 0)
+            return fail(file.errorString());
+        data += n;
+        left -= n;
+    }
+    // Nothing may be left in a buffer, and no write may have failed unseen.
+    if (!file.flush() || file.error() != QFileDevice::NoError)
         return fail(file.errorString());
     if (!file.commit()) {
         if (error)

@@ -1,8 +1,9 @@
 #include "settingsfile.h"
 
+#include "platform/savefile.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cstdio>
@@ -397,16 +398,9 @@ FileResult SaveSettingFile(const std::string &path, const std::vector<KvtRecord>
     for (const KvtRecord &r : records)
         text += FormatKvtLine(r);
 
-    QSaveFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly))
-        return {false, file.errorString().toStdString()};
-    if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())) {
-        const std::string error = file.errorString().toStdString();
-        file.cancelWriting();
+    std::string error;
+    if (!platform::WriteFileReplacing(path, text, &error))
         return {false, error};
-    }
-    if (!file.commit())
-        return {false, file.errorString().toStdString()};
     return {true, {}};
 }
 

@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <array>
+#include <cstdio>
 
 namespace kvt {
 
@@ -89,8 +90,17 @@ int Main()
     g_end = false;
     // 1. A second start ends at once, showing nothing.
     static platform::InstanceLock lock("KESTA_KVT");
-    if (!lock.tryAcquire())
+    if (!lock.tryAcquire()) {
+        // No private folder for the lock: refuse rather than share it with
+        // other users, and say why.
+        if (!lock.error().empty()) {
+            const QString why = QString::fromStdString(lock.error())
+                + QStringLiteral(" KVT does not start. Set XDG_RUNTIME_DIR to a folder of your own.");
+            std::fprintf(stderr, "%s\n", qPrintable(why));
+            QMessageBox::critical(nullptr, QStringLiteral("KVT"), why);
+        }
         return 0;
+    }
     // 2. Level table (module1() builds it with the state).
     Module1 &m = module1();
     // 3.-5. Preferences.

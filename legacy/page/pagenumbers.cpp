@@ -1,5 +1,6 @@
 #include "legacy/page/pagenumbers.h"
 
+#include "common/numbertext.h"
 #include "common/tvchannel.h"
 
 #include <charconv>
@@ -138,9 +139,7 @@ std::string TvChannelText(int tvType, double mhz)
 std::string DbmText(int level)
 {
     const float dbm = static_cast<float>(level) * 60.0f / 99.0f - 107.0f;
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1fdBm", static_cast<double>(dbm));
-    return text;
+    return numbertext::Fixed(static_cast<double>(dbm), 1) + "dBm";
 }
 
 namespace {

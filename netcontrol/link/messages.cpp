@@ -1,6 +1,7 @@
 #include "netcontrol/link/messages.h"
 
 #include "common/framing.h"
+#include "common/numbertext.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -150,7 +151,11 @@ std::optional<float> VersionNumber(const std::string &versionText)
     }
     if (!digit)
         return std::nullopt;
-    return std::strtof(head.c_str(), nullptr);
+    // The point is a point in every locale.
+    const auto v = numbertext::ParseDecimal(head);
+    if (!v)
+        return std::nullopt;
+    return static_cast<float>(*v);
 }
 
 bool VersionAtLeast(const std::string &versionText, float threshold)

@@ -251,7 +251,19 @@ void FitToText(QLabel *label, const QString &text)
 
 void ReceiverPanel::setNameText(const QString &t)
 {
+    // The name label grows to the right from where it stands, as far as the
+    // panel's inner edge. A text wider than that on this platform's fonts (a
+    // frequency, six wide letters, a two-digit group and channel) gets a
+    // smaller font rather than losing its last characters.
+    const int room = width() - frameWidth() - nameLabel->x();
+    QFont f = sizedFont(11);
+    nameLabel->setFont(f);
     FitToText(nameLabel, t);
+    while (nameLabel->width() > room && f.pointSizeF() > 5.0) {
+        f.setPointSizeF(f.pointSizeF() - 0.5);
+        nameLabel->setFont(f);
+        nameLabel->adjustSize();
+    }
 }
 
 void ReceiverPanel::setSecondText(const QString &t)

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -125,10 +126,27 @@ void TForm7::BitBtn16Click()
     });
 }
 
+namespace {
+// The capsule model comes from the preset file and may be longer than its
+// box on this platform's fonts ("KC550 Large Diaphragm"): it gets a smaller
+// font rather than losing its end.
+void ShowCapsuleText(QLabel *label, const QString &text)
+{
+    QFont f = label->parentWidget() ? label->parentWidget()->font() : label->font();
+    label->setFont(f);
+    label->setText(text);
+    const int room = label->contentsRect().width();
+    while (QFontMetrics(f).horizontalAdvance(text) > room && f.pointSizeF() > 5.0) {
+        f.setPointSizeF(f.pointSizeF() - 0.5);
+        label->setFont(f);
+    }
+}
+} // namespace
+
 void TForm7::OpenEqPreset(int n)
 {
     const eqtab::PresetShown shown = eqtab::OpenEqPreset(Eq, n, PresetFolder.toStdString());
-    StaticText90->setText(QString::fromStdString(Eq.CapsuleText));
+    ShowCapsuleText(StaticText90, QString::fromStdString(Eq.CapsuleText));
     if (shown == eqtab::PresetShown::CantOpen)
         ShowMessage(QStringLiteral("Can't Open File"));
     RedrawEq();
@@ -138,7 +156,7 @@ bool TForm7::LoadEqFile(const QString &path)
 {
     const bool ok = eqtab::LoadEqFile(Eq, path.toStdString());
     if (ok)
-        StaticText90->setText(QString::fromStdString(Eq.CapsuleText));
+        ShowCapsuleText(StaticText90, QString::fromStdString(Eq.CapsuleText));
     return ok;
 }
 

@@ -1,6 +1,7 @@
 #include "netcontrol/pages/pagelevels.h"
 
 #include "common/framing.h"
+#include "common/numbertext.h"
 
 #include <algorithm>
 #include <cmath>
@@ -244,9 +245,7 @@ std::string K26SquelchText(float dbuv)
     double v = dbuv;
     if (std::fabs(v) >= 99.95)
         v = std::round(v);
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.1f", v);
-    return std::string(buf) + "dB";
+    return numbertext::Fixed(v, 1) + "dB";
 }
 
 int M4bSquelchSegments(const std::string &levelText)

@@ -1,6 +1,7 @@
 #include "netcontrol/pages/spectrumtrace.h"
 
 #include "common/framing.h"
+#include "common/numbertext.h"
 
 #include <algorithm>
 #include <cmath>
@@ -138,9 +139,7 @@ std::string FixedText(double value, int precision, int decimals)
         const double scale = std::pow(10.0, precision - magnitude);
         value = std::round(value * scale) / scale;
     }
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
-    std::string s = buf;
+    std::string s = numbertext::Fixed(value, decimals);
     if (s == "-0.0")
         s = "0.0";
     return s;

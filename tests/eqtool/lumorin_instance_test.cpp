@@ -140,6 +140,42 @@ private slots:
         QVERIFY(platform::MessageChannel::postMessage(kCaption, 0x8750, 0, 7));
         stop(first);
     }
+
+    // No runtime folder, and the private fallback in the shared temp folder
+    // was made by someone else open to all: Lumorin takes no lock and no
+    // channel there, and says why instead of ending without a word.
+    void withoutAPrivateFolderItRefusesAndSaysWhy()
+    {
+        QTemporaryDir sharedTmp;
+        QVERIFY(sharedTmp.isValid());
+        const QString squatted =
+            sharedTmp.path() + QStringLiteral("/kesta-") + QString::number(QFileInfo(sharedTmp.path()).ownerId());
+        QVERIFY(QDir().mkdir(squatted));
+        QVERIFY(QFile::setPermissions(squatted, QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser
+                                                    | QFileDevice::ReadGroup | QFileDevice::WriteGroup
+                                                    | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                                                    | QFileDevice::WriteOther | QFileDevice::ExeOther));
+        QProcess lumorin;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        env.insert(QStringLiteral("TMPDIR"), sharedTmp.path());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        lumorin.setProcessEnvironment(env);
+        lumorin.setProcessChannelMode(QProcess::MergedChannels);
+        lumorin.start(QStringLiteral(LUMORIN_BINARY), {});
+        QVERIFY2(lumorin.waitForStarted(5000), qPrintable(lumorin.errorString()));
+        QByteArray output;
+        QDeadlineTimer deadline(10000);
+        while (!output.contains("Lumorin does not start") && !deadline.hasExpired()) {
+            lumorin.waitForReadyRead(100);
+            output += lumorin.readAll();
+        }
+        QVERIFY2(output.contains("no private runtime folder"), output.constData());
+        QVERIFY2(output.contains("may be written by other users"), output.constData());
+        // Nothing of Lumorin's in the folder others can write.
+        QVERIFY(QDir(squatted).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).isEmpty());
+        stop(lumorin);
+    }
 };
 
 QTEST_MAIN(LumorinInstanceTest)

@@ -5,8 +5,11 @@
 
 #include "eqtool/eqcore/exports.h"
 
+#include "limitedsave.h"
+
 #include <QAction>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 #include <QLineEdit>
 #include <QMenu>
@@ -219,6 +222,54 @@ private slots:
         form->SaveCurveFile(tooLong, eqcore::ManualEqExportCurve(form->model));
         QCOMPARE(readAll(tooLong), QByteArray("old"));
         QVERIFY2(form->statusText().contains(QStringLiteral("Save Failed")), qPrintable(form->statusText()));
+    }
+
+    // Every kind of file Lumorin saves, written where the disk runs out
+    // part-way: the old file stays whole and the status says the save failed.
+    void savesFailingPartWayKeepTheOldFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const char *kind : {"project", "pic", "filterlist", "curve"})
+            QTest::newRow(kind) << QString::fromLatin1(kind);
+    }
+
+    void savesFailingPartWayKeepTheOldFile()
+    {
+        QFETCH(QString, kind);
+        using namespace kesta::testsupport;
+        const QString target = LimitedSaveTarget();
+        if (!target.isEmpty()) {
+            // The child: save as a user does, then say what the window said.
+            if (kind == QLatin1String("project")) {
+                form->SaveProjectFile(target);
+            } else if (kind == QLatin1String("pic")) {
+                const QString slot = QFileInfo(target).dir().filePath(QStringLiteral("slot.prj"));
+                for (int s = 0; s < eqcore::kGroupSlots; ++s)
+                    form->LoadGroupSlotFile(s, slot);
+                form->SavePicFile(target);
+            } else if (kind == QLatin1String("filterlist")) {
+                form->SaveFilterListFile(target);
+            } else {
+                form->SaveCurveFile(target, eqcore::ManualEqExportCurve(form->model));
+            }
+            ReportFromChild(form->statusText());
+            return;
+        }
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        // The group slots are filled from a project saved beforehand.
+        form->SaveProjectFile(folder.filePath(QStringLiteral("slot.prj")));
+        const QString path = folder.filePath(QStringLiteral("old.") + kind);
+        const QByteArray old = "the old file, longer than the limit, stays whole\n";
+        writeAll(path, old);
+        const QStringList before = FolderNames(folder.path());
+
+        const LimitedSaveRun run =
+            RunLimitedSave({QStringLiteral("savesFailingPartWayKeepTheOldFile:") + kind}, path);
+        QVERIFY2(run.finished, qPrintable(run.output));
+        QCOMPARE(readAll(path), old);
+        QCOMPARE(FolderNames(folder.path()), before);
+        QVERIFY2(run.reported.contains(QStringLiteral("Save Failed")), qPrintable(run.output));
     }
 };
 

@@ -89,6 +89,28 @@ QString Describe(const QWidget *w)
 
 } // namespace
 
+QString Widest(const QFont &font, const QStringList &candidates)
+{
+    QString widest;
+    int most = -1;
+    for (const QString &c : candidates) {
+        const int w = TextWidth(font, c);
+        if (w > most) {
+            most = w;
+            widest = c;
+        }
+    }
+    return widest;
+}
+
+QString WidestName(const QFont &font, const QString &allowed, int length)
+{
+    QStringList letters;
+    for (const QChar c : allowed)
+        letters << QString(c);
+    return Widest(font, letters).repeated(length);
+}
+
 std::vector<QString> Check(QWidget *root)
 {
     std::vector<QString> faults;

@@ -1,6 +1,8 @@
 #pragma once
 // Checks a window for text that does not show whole: a label whose text is
 // wider than its box, or whose text lies over a sibling control.
+#include <QFont>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -19,6 +21,14 @@ struct WindowCase {
 // Every fault found under `root`, one line each ("About: label \"2.Net\" is
 // 131 px wide in a box of 110 px").
 std::vector<QString> Check(QWidget *root);
+
+// Of `candidates`, the text that is widest in `font` (the first of equals):
+// a label takes it at run time, so the check sees it at its widest.
+QString Widest(const QFont &font, const QStringList &candidates);
+
+// Six of the widest character among `allowed` in `font` ("WWWWWW"): a
+// name of six characters at its widest on this platform's fonts.
+QString WidestName(const QFont &font, const QString &allowed, int length = 6);
 
 // The windows of the program this test is built for.
 const std::vector<WindowCase> &Windows();

@@ -1,5 +1,6 @@
 // The channel between the programs: where it lives, what a client can and
 // cannot do to it, and how a failure to listen is reported and mended.
+#include "platform/instancelock.h"
 #include "platform/messagechannel.h"
 
 #include <QDir>
@@ -42,6 +43,92 @@ private slots:
         QVERIFY(runtime->isValid());
         QFile::setPermissions(runtime->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", runtime->path().toLocal8Bit());
+    }
+
+    // The lock and the channel never live where another user can write:
+    // $XDG_RUNTIME_DIR when it is private, else a private folder of the
+    // user's own in the temp folder, else nowhere (refused, with the reason).
+    void theRuntimeFolderIsNeverShared_data()
+    {
+        QTest::addColumn<QString>("xdg");      // "private", "open" or "" (unset)
+        QTest::addColumn<QString>("fallback"); // what stands at the fallback name: "", "open", "link", "private"
+        QTest::addColumn<QString>("expected"); // "xdg", "fallback" or "refused"
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("private runtime folder") << "private" << "" << "xdg" << "";
+        QTest::newRow("runtime folder open to others") << "open" << "" << "fallback" << "";
+        QTest::newRow("no runtime folder") << "" << "" << "fallback" << "";
+        QTest::newRow("own fallback made before") << "" << "private" << "fallback" << "";
+        QTest::newRow("fallback open to others") << "" << "open" << "refused" << "may be written by other users";
+        QTest::newRow("fallback is a link") << "open" << "link" << "refused" << "is not a folder";
+    }
+
+    void theRuntimeFolderIsNeverShared()
+    {
+        QFETCH(QString, xdg);
+        QFETCH(QString, fallback);
+        QFETCH(QString, expected);
+        QFETCH(QString, reason);
+        QTemporaryDir tmp, xdgDir, elsewhere;
+        QVERIFY(tmp.isValid() && xdgDir.isValid() && elsewhere.isValid());
+        const auto open = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+            | QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+            | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        if (xdg == QLatin1String("open"))
+            QVERIFY(QFile::setPermissions(xdgDir.path(), open));
+        if (xdg.isEmpty())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", xdgDir.path().toLocal8Bit());
+        const QByteArray oldTmp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", tmp.path().toLocal8Bit());
+        const QString own = tmp.path() + QStringLiteral("/kesta-") + QString::number(QFileInfo(tmp.path()).ownerId());
+        if (fallback == QLatin1String("open") || fallback == QLatin1String("private")) {
+            QVERIFY(QDir().mkdir(own));
+            QVERIFY(QFile::setPermissions(own, fallback == QLatin1String("open") ? open
+                                                                                 : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        } else if (fallback == QLatin1String("link")) {
+            QVERIFY(QFile::link(elsewhere.path(), own));
+        }
+
+        std::string error;
+        const QString folder = QString::fromStdString(platform::userRuntimeFolder(&error));
+        const QString lockPath = QString::fromStdString(platform::InstanceLock("KESTA TEST").path());
+        platform::InstanceLock lock("KESTA TEST");
+        const bool locked = lock.tryAcquire();
+        if (locked)
+            lock.release();
+        const QString channel = platform::MessageChannel::channelPath(kName);
+        qputenv("TMPDIR", oldTmp);
+
+        if (expected == QLatin1String("refused")) {
+            QVERIFY2(folder.isEmpty(), qPrintable(folder));
+            QVERIFY2(QString::fromStdString(error).contains(reason), error.c_str());
+            QVERIFY(!locked);
+            QVERIFY2(QString::fromStdString(lock.error()).contains(reason), lock.error().c_str());
+            QVERIFY(channel.isEmpty());
+            // Whoever listens in the shared folder is no window of ours.
+            platform::MessageListener stranger;
+            QVERIFY(stranger.listen(own + QStringLiteral("/Lumorin.Net")));
+            qputenv("TMPDIR", tmp.path().toLocal8Bit());
+            QVERIFY(!platform::MessageChannel::windowExists(kName));
+            QVERIFY(!platform::MessageChannel::postMessage(kName, 0x400, 1, 2));
+            platform::MessageListener ours;
+            QSignalSpy failed(&ours, &platform::MessageListener::listenFailed);
+            QVERIFY(!ours.listen(kName));
+            QCOMPARE(failed.size(), 1);
+            QVERIFY2(failed.at(0).at(0).toString().contains(reason), qPrintable(failed.at(0).at(0).toString()));
+            qputenv("TMPDIR", oldTmp);
+            return;
+        }
+        const QString want = expected == QLatin1String("xdg") ? xdgDir.path() : own;
+        QCOMPARE(folder, want);
+        QVERIFY(error.empty());
+        QVERIFY(locked);
+        QCOMPARE(lockPath, want + QStringLiteral("/KESTA_TEST.lock"));
+        QCOMPARE(channel, want + QStringLiteral("/Lumorin.Net"));
+        QCOMPARE(QFileInfo(want).permissions() & (QFileDevice::WriteGroup | QFileDevice::WriteOther | QFileDevice::ReadOther),
+                 QFileDevice::Permissions());
+        QCOMPARE(QFileInfo(want).ownerId(), QFileInfo(tmp.path()).ownerId());
     }
 
     void theChannelIsInTheRuntimeFolder()

@@ -1,5 +1,6 @@
 // The main screen against a simulated legacy line: start-up, polling,
 // panels and views, the end of the program.
+#include "legacy/line/legacyline.h"
 #include "legacy/line/module1.h"
 #include "legacy/line/preferences.h"
 #include "legacy/mainscreen/frmchecknet.h"
@@ -7,7 +8,9 @@
 #include "legacy/mainscreen/frmsplash.h"
 #include "legacy/mainscreen/runloop.h"
 #include "legacy/widgets/twips.h"
+#include "platform/clock.h"
 #include "platform/instancelock.h"
+#include "platform/serialport.h"
 #include "sim/bank.h"
 #include "sim/simulator.h"
 
@@ -274,10 +277,42 @@ TEST(Views, PagedFullAndHidden)
     EXPECT_TRUE(f.panel(63).RcvPanel->isVisibleTo(&f));
 }
 
+namespace {
+// The real port, with the time the program wrote each frame (its own send
+// times, which a loaded machine cannot shorten).
+struct StampedPort : platform::SerialDevice {
+    platform::SerialPort port;
+    std::vector<std::int64_t> writeUs;
+    bool open(const std::string &name) override { return port.open(name); }
+    bool configure(const platform::LineSettings &s) override { return port.configure(s); }
+    void setReadTimeout(int ms) override { port.setReadTimeout(ms); }
+    bool isOpen() const override { return port.isOpen(); }
+    void close() override { port.close(); }
+    bool purgeInput() override { return port.purgeInput(); }
+    bool write(const std::string &bytes) override
+    {
+        writeUs.push_back(platform::monotonicUs());
+        return port.write(bytes);
+    }
+    ReadResult readByte(char &out) override { return port.readByte(out); }
+};
+} // namespace
+
 TEST(Exit, ThreeReleasesFiftyMillisecondsApart)
 {
     Screen s({1});
+    // The same port, now with the program's send times.
+    auto stamped = std::make_unique<StampedPort>();
+    StampedPort *port = stamped.get();
+    LegacyLine &old = *module1().MSComm1;
+    auto line = std::make_unique<LegacyLine>(std::move(stamped));
+    line->setCommPort(old.commPort());
+    line->setBaudrate(old.baudrate());
+    old.close();
+    module1().MSComm1 = std::move(line);
+    ASSERT_TRUE(module1().MSComm1->open());
     s.sim.clearLog();
+
     bool cancel = false;
     s.form->ConfirmQuit = [] { return false; };
     s.form->Form_Unload(cancel);
@@ -288,12 +323,20 @@ TEST(Exit, ThreeReleasesFiftyMillisecondsApart)
     s.form->Form_Unload(cancel);
     EXPECT_FALSE(cancel);
     EXPECT_TRUE(EndRequested());
+
+    // The program waits 50 ms after each release (counted in whole
+    // milliseconds, so a wait may end up to 1 ms early).
+    ASSERT_EQ(port->writeUs.size(), 3u);
+    for (size_t i = 1; i < 3; ++i)
+        EXPECT_GE(port->writeUs[i] - port->writeUs[i - 1], 49000) << i;
+    // The receiver gets all three; it sees the gaps with the jitter of its
+    // own reading, which a machine busy with other work stretches by a few
+    // milliseconds either way.
     const auto e = s.sentEntries();
     ASSERT_EQ(e.size(), 3u);
     for (size_t i = 0; i < 3; ++i)
         EXPECT_EQ(e[i].bytes, "#00A0\r");
-    for (size_t i = 1; i < 3; ++i)
-        EXPECT_GE(e[i].timeUs - e[i - 1].timeUs, 48000);
+    EXPECT_GE(e[2].timeUs - e[0].timeUs, 2 * 49000 - 20000);
     EXPECT_EQ(RunLoop(), 0) << "the loop ends at once";
 }
 

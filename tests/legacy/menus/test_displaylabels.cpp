@@ -1,6 +1,11 @@
 // Name-label texts of the display modes, the digits the modes send, the TV
 // item a stored region checks, and the help file's place.
 #include "legacy/menus/displaylabels.h"
+#include "legacy/page/pagenumbers.h"
+
+#include "commalocale.h"
+
+#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
@@ -33,19 +38,55 @@ TEST(DisplayLabels, Texts)
     EXPECT_EQ(LoadedNameText(5, "AB    "), "05-AB    ");
 }
 
-TEST(DisplayLabels, FrequencyWithPointWhateverTheLocale)
+TEST(DisplayLabels, NumbersWithPointWhateverTheLocale)
 {
-    std::setlocale(LC_ALL, "de_DE.UTF-8");
+    // The C library in the comma locale, as the toolkit sets it from the
+    // user's environment at start-up.
+    struct Scope {
+        bool ok = kesta::testsupport::UseCommaLocale();
+        ~Scope() { std::setlocale(LC_ALL, "C"); }
+    } comma;
+    ASSERT_TRUE(comma.ok) << "the comma locale of the build cannot be switched on";
+    ASSERT_EQ(kesta::testsupport::CurrentDecimalPoint(), ",");
+
     const struct {
         long code;
         const char *text;
-    } cases[] = {
+    } frequencies[] = {
         {0x46FA, "520.000MHz"}, {0, "065.750MHz"}, {1, "065.775MHz"},
         {0x5EB0, "671.750MHz"}, {0xFFFF, "1704.125MHz"},
     };
-    for (const auto &c : cases)
+    for (const auto &c : frequencies)
         EXPECT_EQ(FrequencyText(c.code), c.text) << c.code;
+
+    // The detail page's read-outs and the numbers its boxes take.
+    const struct {
+        int level;
+        const char *dbm;
+    } levels[] = {{0, "-107.0dBm"}, {50, "-76.7dBm"}, {99, "-47.0dBm"}};
+    for (const auto &c : levels)
+        EXPECT_EQ(kvtpage::DbmText(c.level), c.dbm) << c.level;
+    EXPECT_EQ(kvtpage::FormatMHz(606.5), "606.500");
+    EXPECT_EQ(kvtpage::NumberOf("606.5"), 606.5);
+    EXPECT_EQ(kvtpage::NumberOf("606,5"), std::nullopt);
+}
+
+TEST(DisplayLabels, ReadOutsAsTheProgramRunsInACommaLocale)
+{
+    // The road a user takes: the application object switches the C library
+    // to the locale of the environment; the read-outs keep their point.
+    kesta::testsupport::SetCommaLocaleEnvironment();
+    {
+        int argc = 1;
+        char name[] = "test_displaylabels";
+        char *argv[] = {name, nullptr};
+        QCoreApplication app(argc, argv);
+        EXPECT_EQ(kesta::testsupport::CurrentDecimalPoint(), ",");
+        EXPECT_EQ(kvtpage::DbmText(50), "-76.7dBm");
+    }
     std::setlocale(LC_ALL, "C");
+    ::unsetenv("LC_ALL");
+    ::unsetenv("LANG");
 }
 
 TEST(DisplayLabels, TvRegionItem)

@@ -8,6 +8,8 @@
 #include "sim/bank.h"
 #include "sim/simulator.h"
 
+#include "limitedsave.h"
+
 #include <QAction>
 #include <QDir>
 #include <QFile>
@@ -326,6 +328,31 @@ private slots:
         s.action("mnuLoad")->trigger();
         QCOMPARE(messages.size(), 1);
         QVERIFY(messages[0].startsWith("The file could not be read"));
+    }
+
+    // A save the disk cuts short (a file-size limit in a child process): the
+    // old file stays whole and the user is told nothing was saved.
+    void saveFailingPartWayKeepsTheOldFile()
+    {
+        using namespace kesta::testsupport;
+        const QString target = LimitedSaveTarget();
+        if (!target.isEmpty()) {
+            Line line({3, 12});
+            Screen s;
+            chosenFile = target;
+            s.action("mnuSave")->trigger();
+            ReportFromChild(messages.join(QLatin1Char(' ')));
+            return;
+        }
+        QTemporaryDir folder;
+        const QString path = folder.filePath("bank.kvt");
+        const QByteArray old = "12,\"MIC 1 \",2,5,\"5480\",\"5480\",40,0,#FALSE#,#TRUE#\r\n";
+        write(path, old);
+        const LimitedSaveRun run = RunLimitedSave({QStringLiteral("saveFailingPartWayKeepsTheOldFile")}, path);
+        QVERIFY2(run.finished, qPrintable(run.output));
+        QCOMPARE(FileBytes(path), old);
+        QCOMPARE(FolderNames(folder.path()), QStringList{"bank.kvt"});
+        QVERIFY2(run.reported.startsWith("The settings were not saved"), qPrintable(run.output));
     }
 
     void exitAsksThroughTheUnloadHandler()

@@ -9,6 +9,8 @@
 #include "netcontrol/program.h"
 #include "tests/netcontrol/simline.h"
 
+#include "limitedsave.h"
+
 #include <QAction>
 #include <QFile>
 #include <QFileDialog>
@@ -29,6 +31,7 @@ class SettingsMenu : public QObject {
     QStringList m_messages;
     QString m_answer; // the file the next file dialog picks; empty: cancel
     bool m_boxExpected = false; // a test answers the next question itself
+    bool m_replace = false; // answer "replace it?" with Yes
 
     std::vector<std::string> Sent()
     {
@@ -59,6 +62,9 @@ class SettingsMenu : public QObject {
                 if (m_answer.isEmpty()) {
                     d->reject();
                 } else {
+                    // As a user who answers "replace it?" with yes.
+                    if (m_replace)
+                        d->setOption(QFileDialog::DontConfirmOverwrite);
                     d->selectFile(m_answer);
                     static_cast<QDialog *>(d)->accept();
                 }
@@ -124,6 +130,31 @@ private slots:
         QVERIFY(Form1->Timer1->isActive());
         Form1->Timer1->stop();
         Form1->Timer2->stop();
+    }
+
+    // A save the disk cuts short (a file-size limit in a child process): the
+    // old file stays whole and the user is told it was not saved.
+    void saveFailingPartWayKeepsTheOldFile()
+    {
+        using namespace kesta::testsupport;
+        const QString target = LimitedSaveTarget();
+        if (!target.isEmpty()) {
+            m_answer = target;
+            m_replace = true;
+            m_messages.clear();
+            Form1->Save1Click();
+            ReportFromChild(m_messages.join(QLatin1Char(' ')));
+            return;
+        }
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("show.kvn"));
+        const QByteArray old = "K26,03,VOCAL1,0,0,0,0,0,00\r\n";
+        WriteBytes(path, old);
+        const LimitedSaveRun run = RunLimitedSave({QStringLiteral("saveFailingPartWayKeepsTheOldFile")}, path);
+        QVERIFY2(run.finished, qPrintable(run.output));
+        QCOMPARE(FileBytes(path), old);
+        QCOMPARE(FolderNames(folder.path()), QStringList{QStringLiteral("show.kvn")});
+        QVERIFY2(run.reported.contains(QStringLiteral("was not saved")), qPrintable(run.output));
     }
 
     void cancelledSaveWritesNothing()

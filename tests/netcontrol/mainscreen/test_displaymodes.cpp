@@ -3,12 +3,19 @@
 #include "netcontrol/mainscreen/displaymodes.h"
 #include "netcontrol/program.h"
 #include "netcontrol/link/receivertable.h"
+#include "netcontrol/link/messages.h"
+#include "netcontrol/pages/pagelevels.h"
+#include "netcontrol/pages/spectrumtrace.h"
+
+#include "commalocale.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
 #include <clocale>
+#include <optional>
 
 TEST(DisplayModes, GroupChannelTexts)
 {
@@ -27,26 +34,80 @@ TEST(DisplayModes, GroupChannelTexts)
     EXPECT_THROW(GroupChannelLabel("0", "*", "1"), ConversionError);
 }
 
-TEST(DisplayModes, FrequencyTextsIgnoreTheUserLocale)
+namespace {
+// The C library in the comma locale for one test, as the toolkit sets it
+// from the user's environment at start-up.
+struct CommaLocaleScope {
+    CommaLocaleScope() { ok = kesta::testsupport::UseCommaLocale(); }
+    ~CommaLocaleScope() { std::setlocale(LC_ALL, "C"); }
+    bool ok = false;
+};
+} // namespace
+
+TEST(DisplayModes, NumbersIgnoreTheUserLocale)
 {
-    // Whatever the user's locale says (where that locale is installed), the
-    // program's numbers use "." and ",".
-    std::setlocale(LC_ALL, "de_DE.UTF-8");
+    // Whatever the user's locale says, the program's numbers use "." and ","
+    // (on the screen, in files and on the line).
+    CommaLocaleScope comma;
+    ASSERT_TRUE(comma.ok) << "the comma locale of the build cannot be switched on";
+    ASSERT_EQ(kesta::testsupport::CurrentDecimalPoint(), ",");
+
     const struct {
         const char *code, *text;
-    } cases[] = {
+    } frequencies[] = {
         {"5EB0", "606.000MHZ"}, {"5EC4", "606.500MHZ"}, {"7F6C", "815.500MHZ"},
         {"FFFF", "1,638.375MHZ"}, {"0", "0.000MHZ"},    {"0001", "0.025MHZ"},
     };
-    for (const auto &c : cases)
+    for (const auto &c : frequencies)
         EXPECT_EQ(FrequencyLabel(c.code), c.text) << c.code;
     EXPECT_THROW(FrequencyLabel("5EZ0"), ConversionError);
     EXPECT_THROW(FrequencyLabel(""), ConversionError);
-    std::setlocale(LC_ALL, "C");
-
     EXPECT_EQ(FormatNumber(1234567.891, 7, 3), "1,234,568.000");
     EXPECT_EQ(FormatNumber(-1638.375, 7, 3), "-1,638.375");
+
+    // The firmware version picks the command forms: a K26 at 1.20 takes the
+    // new ones, one at 1.10 the old ones.
+    const struct {
+        const char *version;
+        std::optional<float> number;
+        bool newK26Forms;
+    } versions[] = {
+        {"1.20", 1.2f, true}, {"1.10", 1.1f, false}, {"2.05", 2.0f, true},
+        {"1,2", std::nullopt, false}, {"", std::nullopt, false},
+    };
+    for (const auto &c : versions) {
+        EXPECT_EQ(msg::VersionNumber(c.version), c.number) << c.version;
+        EXPECT_EQ(msg::VersionAtLeast(c.version, 1.2f), c.newK26Forms) << c.version;
+    }
+
+    // Read-outs with decimals.
+    EXPECT_EQ(pagelevels::K26SquelchText(17.6f), "17.6dB");
+    EXPECT_EQ(pagelevels::K26SquelchText(99.96f), "100.0dB");
+    EXPECT_EQ(spectrum::FixedText(-76.66, 3, 1), "-76.7");
+    EXPECT_EQ(spectrum::DbmText(49), "-64.6dBm");
+    EXPECT_EQ(spectrum::UvText(49), "131.8uV");
     EXPECT_EQ(AddressNameLabel("03", "VOCAL1"), "03  VOCAL1");
+}
+
+TEST(DisplayModes, VersionReadAsTheProgramRunsInACommaLocale)
+{
+    // The road a user takes: the application object switches the C library
+    // to the locale of the environment; the firmware version still reads
+    // with its point, so a K26 at 1.20 gets the new command forms.
+    kesta::testsupport::SetCommaLocaleEnvironment();
+    {
+        int argc = 1;
+        char name[] = "test_displaymodes";
+        char *argv[] = {name, nullptr};
+        QCoreApplication app(argc, argv);
+        EXPECT_EQ(kesta::testsupport::CurrentDecimalPoint(), ",");
+        EXPECT_EQ(msg::VersionNumber("1.20"), 1.2f);
+        EXPECT_TRUE(msg::VersionAtLeast("1.20", 1.2f));
+        EXPECT_EQ(pagelevels::K26SquelchText(17.6f), "17.6dB");
+    }
+    std::setlocale(LC_ALL, "C");
+    ::unsetenv("LC_ALL");
+    ::unsetenv("LANG");
 }
 
 TEST(Layouts, ScreensAndFullView)

@@ -84,8 +84,20 @@ class Kvt2NetScreen : public QObject {
         for (int s : {1, 2}) {
             const QLabel *name = P(s)->nameLabel;
             QCOMPARE(name->pos(), QPoint(5, 1));
-            QCOMPARE(name->font().pointSize(), 11);
             QVERIFY2(ShowsWholeText(name), qPrintable(name->text()));
+            // Font 11 where the text fits inside the panel at that size; a
+            // wider text gets a smaller font and still ends inside.
+            const int right = P(s)->width() - P(s)->frameWidth();
+            QVERIFY2(name->geometry().right() < right, qPrintable(name->text()));
+            QLabel atEleven(name->text());
+            QFont eleven = name->font();
+            eleven.setPointSize(11);
+            atEleven.setFont(eleven);
+            atEleven.adjustSize();
+            if (name->x() + atEleven.width() <= right)
+                QCOMPARE(name->font().pointSizeF(), 11.0);
+            else
+                QVERIFY(name->font().pointSizeF() < 11.0);
         }
         // K26 battery label: font 8 at 62,22 where its text fits; a wider
         // text stays inside the panel and off the lamps (which end at 59).
