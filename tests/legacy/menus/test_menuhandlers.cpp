@@ -328,6 +328,45 @@ private slots:
         QVERIFY(messages[0].startsWith("The file could not be read"));
     }
 
+    void savedFileLoadsBackAndNamesWhatItCouldNotApply()
+    {
+        Line line({3, 12});
+        line.sim.updateReceiver(12, [](sim::Receiver &rx) { rx.name = "Lead 2"; });
+        line.sim.updateReceiver(3, [](sim::Receiver &rx) { rx.name = "mic/a "; });
+        ScanTestBank({3, 12});
+        line.sim.clearLog();
+        Screen s;
+        QTemporaryDir files;
+        const QString path = files.filePath("hall.kvt");
+        chosenFile = path;
+        s.action("mnuSave")->trigger();
+        QVERIFY(messages.isEmpty());
+        s.action("mnuLoad")->trigger();
+        QCOMPARE(messages, QStringList());
+        const Frames sent = line.sent();
+        QCOMPARE(sent.size(), std::size_t(2));
+        QCOMPARE(sent[0].substr(0, 10), std::string("#03Mmic/a "));
+        QCOMPARE(sent[1].substr(0, 10), std::string("#0CMLead 2"));
+        QCOMPARE(s.labels[1], QString("12-Lead 2"));
+        QCOMPARE(line.sim.receiver(12)->name, std::string("Lead 2"));
+
+        // The same file with a line for a receiver that is off, and the
+        // receiver at 12 busy: the rest is applied, both are named once.
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::Append));
+        f.write("30,\"Spare \",1,1,\"5480\",\"5480\",10,0,#FALSE#,#FALSE#\r\n");
+        f.close();
+        line.sim.clearLog();
+        module1().Retry = 1;
+        QVERIFY(line.sim.makeBusy(12, 5000));
+        s.action("mnuLoad")->trigger();
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages[0].contains("Line 3 of the file was skipped"), qPrintable(messages[0]));
+        QVERIFY(messages[0].contains("no receiver at address 30"));
+        QVERIFY(messages[0].contains("The receiver at address 12 did not answer"));
+        QCOMPARE(line.sent().size(), std::size_t(3)); // 3 once, 12 twice, nothing for 30
+    }
+
     void exitAsksThroughTheUnloadHandler()
     {
         ResetModule1();
