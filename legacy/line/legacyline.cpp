@@ -75,6 +75,20 @@ bool LegacyLine::reopenAt(int baud)
     return open();
 }
 
+void LegacyLine::drainInput(int limitMs)
+{
+    // Quiet for a few character times at the slowest speed means the sender
+    // has finished; never longer than one time-out in all.
+    const int quietMs = std::clamp(limitMs, 0, 30);
+    const std::int64_t end = platform::monotonicMs() + std::max(limitMs, 0);
+    m_device->setReadTimeout(quietMs);
+    for (char c; platform::monotonicMs() < end;)
+        if (m_device->readByte(c) != platform::SerialDevice::ReadResult::Byte)
+            break;
+    m_device->setReadTimeout(0);
+    m_device->purgeInput();
+}
+
 void Delay(int ms)
 {
     // A sleep rather than a spin: the same wait seen from the line, without
@@ -149,8 +163,13 @@ bool LegacyLine::SendAndReceive(const std::string &command, int replyLength, std
             continue;
         }
         if (got[0] != '$' || got.size() < 3 || got.substr(1, 2) != address) {
+            // The tail of a reply that came too late for its own exchange,
+            // or noise, sits in front of (or in place of) this receiver's
+            // answer: garbled, like a short reply. What is still arriving
+            // is let in and thrown away before the next try.
             m_lastStatus = ExchangeStatus::Foreign;
-            return false;
+            drainInput(timeoutMs);
+            continue;
         }
         if (replyLength > 0 && static_cast<int>(got.size()) != replyLength) {
             m_lastStatus = static_cast<int>(got.size()) < replyLength ? ExchangeStatus::Short : ExchangeStatus::Long;

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 using namespace kvt;
 
 namespace {
@@ -217,13 +219,37 @@ TEST(Poll, GarbledStatusRepliesAreNoAnswer)
         EXPECT_FALSE(module1().ReceiverTable[0].Online) << c.what;
         line.sim.removeFault(id);
     }
-    // A wrong address ends the exchange at the first try.
+    // A wrong address is tried again like any garbled reply.
     module1().ReceiverTable[0].Online = true;
     line.sim.addFault(sim::Fault::wrongAddressed(1, 2, "N"));
     line.sim.clearLog();
     PollAllReceivers(poll);
-    EXPECT_EQ(line.sent(), std::vector<std::string>({"%01N\r"}));
+    EXPECT_EQ(line.sent(), std::vector<std::string>({"%01N\r", "%01N\r"}));
     EXPECT_FALSE(module1().ReceiverTable[0].Online);
+}
+
+TEST(Poll, LateRepliesOfOneReceiverLeaveTheOthersOnline)
+{
+    // The receiver at 05 answers a second late: its replies land in the
+    // middle of the polls of the others, which must stay online.
+    SimLegacyLine line(legacyBank({5, 7, 9}));
+    module1().Retry = 2;
+    ScanHooks hooks = skipAfter(9);
+    ASSERT_TRUE(AutoDetectReceivers(hooks));
+    line.sim.addFault(sim::Fault::late(5, 1000, "N"));
+    PollHooks poll;
+    std::vector<int> offline;
+    poll.wentOffline = [&](int i) { offline.push_back(i); };
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
+    int answered = 0;
+    while (std::chrono::steady_clock::now() < end) {
+        const auto replies = PollAllReceivers(poll);
+        answered += !replies[1].empty() && !replies[2].empty();
+    }
+    EXPECT_EQ(offline, std::vector<int>{0});
+    EXPECT_TRUE(module1().ReceiverTable[1].Online);
+    EXPECT_TRUE(module1().ReceiverTable[2].Online);
+    EXPECT_GT(answered, 3);
 }
 
 TEST(Poll, NoReceiversSendNothing)
