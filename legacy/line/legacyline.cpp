@@ -75,6 +75,14 @@ bool LegacyLine::reopenAt(int baud)
     return open();
 }
 
+void LegacyLine::lost()
+{
+    // An adapter unplugged or hung up: the port is closed for good, so that
+    // the next Auto Detect opens it afresh instead of scanning a dead line.
+    m_lastStatus = ExchangeStatus::PortClosed;
+    close();
+}
+
 void LegacyLine::drainInput(int limitMs)
 {
     // Quiet for a few character times at the slowest speed means the sender
@@ -113,7 +121,7 @@ bool LegacyLine::SendAndReceive(const std::string &command, int replyLength, std
         m_observer(command);
     if (address == "00") {
         if (!m_device->write(command)) {
-            m_lastStatus = ExchangeStatus::PortClosed;
+            lost();
             return false;
         }
         Delay(timeoutMs);
@@ -129,7 +137,7 @@ bool LegacyLine::SendAndReceive(const std::string &command, int replyLength, std
         std::string got;
         m_device->purgeInput();
         if (!m_device->write(command)) {
-            m_lastStatus = ExchangeStatus::PortClosed;
+            lost();
             return false;
         }
         const std::int64_t deadline = platform::monotonicMs() + std::max(timeoutMs, 0);
@@ -145,7 +153,7 @@ bool LegacyLine::SendAndReceive(const std::string &command, int replyLength, std
                 if (r == platform::SerialDevice::ReadResult::Byte)
                     got.push_back(c);
                 else if (r == platform::SerialDevice::ReadResult::Failed) {
-                    m_lastStatus = ExchangeStatus::PortClosed;
+                    lost();
                     return false;
                 }
             }

@@ -68,6 +68,8 @@ public:
     // no answer for that try and the next try follows; before it, the rest
     // of a reply that does not begin as it should is drained from the line.
     //
+    // A write or read that fails closes the port (isOpen() is false after).
+    //
     // `reply` holds the answer, or is empty when there was none: nothing but
     // an answer is ever handed to a parser. Never shows anything.
     bool SendAndReceive(const std::string &command, int replyLength, std::string &reply, int timeoutMs,
@@ -88,6 +90,8 @@ private:
     // Reads and drops what arrives until the line is quiet, at most
     // `limitMs`, then empties the receive buffer.
     void drainInput(int limitMs);
+    // A write or read failed: the port is closed.
+    void lost();
 
     std::unique_ptr<platform::SerialDevice> m_device;
     int m_commPort = 2;

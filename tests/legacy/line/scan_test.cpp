@@ -252,6 +252,30 @@ TEST(Poll, LateRepliesOfOneReceiverLeaveTheOthersOnline)
     EXPECT_GT(answered, 3);
 }
 
+TEST(Scan, AfterTheLineFailedAutoDetectOpensThePortAgain)
+{
+    // The adapter hangs up while polling and comes back: the first Auto
+    // Detect after it scans the new line, not the dead one.
+    auto line = std::make_unique<SimLegacyLine>(legacyBank({2}));
+    module1().Retry = 0;
+    ScanHooks hooks = skipAfter(2);
+    ASSERT_TRUE(AutoDetectReceivers(hooks));
+    line->sim.hangUp();
+    PollHooks poll;
+    PollAllReceivers(poll);
+    EXPECT_EQ(module1().MSComm1->lastStatus(), ExchangeStatus::PortClosed);
+    EXPECT_FALSE(module1().MSComm1->isOpen());
+
+    sim::Simulator again(legacyBank({2}));
+    again.setPacing(false);
+    line->sim.stop();
+    ASSERT_TRUE(again.start(line->dir.path().toStdString(), "COM3")) << again.error();
+    ScanHooks second = skipAfter(2);
+    EXPECT_TRUE(AutoDetectReceivers(second));
+    EXPECT_EQ(module1().ReceiverCount, 1);
+    EXPECT_TRUE(module1().MSComm1->isOpen());
+}
+
 TEST(Poll, NoReceiversSendNothing)
 {
     SimLegacyLine line(legacyBank({1}));
