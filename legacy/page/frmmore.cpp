@@ -413,6 +413,13 @@ void frmMore::message(const std::string &text)
 
 bool frmMore::closing() const { return m_closing || EndRequested(); }
 
+void frmMore::setCaption(const std::string &caption)
+{
+    // An empty title would show the program's name in the title bar; the
+    // blinking caption's dark phase is a blank bar.
+    setWindowTitle(caption.empty() ? QStringLiteral(" ") : qs(caption));
+}
+
 // --- set-up and close ---------------------------------------------------------
 
 void frmMore::Form_Load()
@@ -460,6 +467,13 @@ void frmMore::Form_Load()
     SSTab1->widget(0)->setEnabled(setup.spectrumUsable);
 
     m_loaded = true;
+    // Every opening starts as the first: the designed caption, selections,
+    // tab and focus, and no read-out of an earlier receiver.
+    setCaption("Detail Functions");
+    SSTab1->setCurrentIndex(0);
+    optSingle->setChecked(true);
+    for (QLabel *readout : {lbSP_Freq, lbSP_dBm, lbSP_uV, lbRFA_dBm, lbRFA_uV, lbRFB_dBm, lbRFB_uV})
+        readout->clear();
     DropClear_Click();
     Option1->setChecked(true);
     OptionStep_Click(1);
@@ -467,6 +481,7 @@ void frmMore::Form_Load()
     OptHigh_Click();
     RF_Clear_Click();
     SP_Clear_Click();
+    txtAddr->setFocus();
     ShowSquelch(r.Squelch);
     txtVer->setText(qs(r.Version));
     if (frmMain *main = frmMain::instance()) {
@@ -885,7 +900,7 @@ void frmMore::cmdQor_Click()
                     FrameB->setEnabled(on);
                     cmdExit->setEnabled(on);
                 },
-                [this] { return ss(windowTitle()); }, [this](const std::string &c) { setWindowTitle(qs(c)); },
+                [this] { return ss(windowTitle()); }, [this](const std::string &c) { setCaption(c); },
                 [this] { return closing(); }},
                m.QorRunning);
     run.Run(AddrHex);
@@ -933,10 +948,12 @@ void frmMore::markerAction(int tuneTimeout, bool tune)
     lbSP_Freq->setText(qs(m.freq));
     lbSP_dBm->setText(qs(m.dbm));
     lbSP_uV->setText(qs(m.uv));
+    // The marker's frequency is the one the tuning buttons send, also
+    // after a drag that does not tune.
+    const std::string code = ComputeNA(f);
+    record().UserFreqCode = code;
     if (!tune)
         return;
-    // The record's user frequency and mode follow only an answered tune.
-    const std::string code = ComputeNA(f);
     const bool mode = record().UserFreqMode;
     if (m_ex->Tune(code, tuneTimeout))
         record().UserFreqMode = mode;

@@ -276,6 +276,22 @@ TEST(Scan, AfterTheLineFailedAutoDetectOpensThePortAgain)
     EXPECT_TRUE(module1().MSComm1->isOpen());
 }
 
+TEST(Scan, AbandonedScanStopsAtOnceAndTriesNoOtherPort)
+{
+    // The program is ending (a Yes to the quit question during the scan).
+    SimLegacyLine line(legacyBank({}));
+    module1().Retry = 0;
+    module1().PortAvailable[4] = true;
+    std::vector<int> asked;
+    ScanHooks hooks;
+    hooks.progress = [&](int a) { asked.push_back(a); };
+    hooks.abandon = [&] { return asked.size() >= 3; };
+    EXPECT_FALSE(AutoDetectReceivers(hooks));
+    EXPECT_EQ(asked, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(line.sent(), (std::vector<std::string>{"#00A1\r", "#00A1\r", "#00A1\r", "%01M\r", "%02M\r", "%03M\r"}));
+    EXPECT_EQ(module1().MSComm1->commPort(), 3);
+}
+
 TEST(Poll, NoReceiversSendNothing)
 {
     SimLegacyLine line(legacyBank({1}));
