@@ -167,6 +167,10 @@ void MainScreenMenus::mnuBaud1_Click()
                            "Auto Detect opens the port at that rate.")
                 .arg(rate));
     };
+    ui.refused = [](const std::string &rates) {
+        menuDialogs().message(
+            QStringLiteral("The baud rate was not changed: the receivers take %1 baud.").arg(QString::fromStdString(rates)));
+    };
     ui.notSent = [] {
         menuDialogs().message(QStringLiteral("The baud rate was not changed: the serial port is not open."));
     };
