@@ -491,6 +491,10 @@ void frmMain::EnableRcvPanel(int i)
     QFont small(QStringLiteral("Small Fonts"));
     small.setPointSize(7);
     p.BatV->setFont(small);
+    // Sized for the widest battery text, so that no class is cut on this
+    // platform's fonts.
+    p.BatV->setText(QStringLiteral("100%"));
+    FitFontToBox(p.BatV);
     SetLabelColors(p.BatV, LabelForeColor(p.BatV), LightYellow);
     p.BatV->setText(QStringLiteral("OFF"));
     p.BatV->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

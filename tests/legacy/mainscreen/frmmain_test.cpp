@@ -40,6 +40,7 @@ struct Screen {
         preferences().write("MSComm", "CommPort", "2");
         preferences().write("Function", "MainQOR", qor ? "1" : "0");
         ResetModule1();
+        ClearEndRequest(); // an earlier test's Exit
         ReadPreferences();
         ProbePorts();
         form = std::make_unique<frmMain>();
@@ -235,7 +236,10 @@ TEST(Exit, AnsweredAtOnceDuringAQorWait)
         s.form->Form_Unload(cancel);
     });
     // (A second lamp click ends the wait should the quit never be asked.)
-    QTimer::singleShot(8000, [&] { s.form->PILOT_SIGN_Click(0); });
+    QTimer safety;
+    safety.setSingleShot(true);
+    QObject::connect(&safety, &QTimer::timeout, [&] { s.form->PILOT_SIGN_Click(0); });
+    safety.start(8000);
     s.form->PILOT_SIGN_Click(0);
     const std::int64_t returnedAt = platform::monotonicMs() - start;
     ASSERT_EQ(askedAt.size(), 2u);
@@ -252,7 +256,6 @@ TEST(Exit, AnsweredAtOnceDuringAQorWait)
     ASSERT_GE(sent.size(), 3u);
     EXPECT_EQ(sent.back(), "#00A0\r");
     EXPECT_EQ(s.form->panel(0).PILOT_SIGN->pictureName(), "RedBall");
-    ClearEndRequest();
 }
 
 TEST(Scan, SkipInTheDialogEndsTheScanAfterTheCurrentAddress)

@@ -219,7 +219,8 @@ private slots:
     {
         Line line({1});
         Screen s;
-        // Cancel, empty, another rate, another spelling: nothing at all.
+        // Cancel, empty, another rate, another spelling: nothing sent; the
+        // last two say which rates are taken.
         for (const std::optional<QString> &answer :
              {std::optional<QString>{}, std::optional<QString>{""}, std::optional<QString>{"4800"},
               std::optional<QString>{"9600.0"}}) {
@@ -228,7 +229,10 @@ private slots:
             s.action("mnuBaud1")->trigger();
         }
         QVERIFY(line.sent().empty());
-        QVERIFY(messages.isEmpty());
+        QCOMPARE(messages.size(), 2);
+        for (const QString &m : messages)
+            QCOMPARE(m, QString("The baud rate was not changed: the receivers take 115200, 57600, 38400 or 9600 baud."));
+        messages.clear();
         QCOMPARE(module1().Baudrate, 115200);
 
         baudAnswer = QString("57600");
