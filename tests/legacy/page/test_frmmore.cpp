@@ -11,6 +11,9 @@
 #include "sim/simulator.h"
 
 #include <QApplication>
+#include <QWindow>
+
+#include <set>
 #include <QTest>
 #include <QTimer>
 #include <QTemporaryDir>
@@ -227,6 +230,23 @@ TEST_F(Page, MarkerDragSetsTheUserFrequencyWithoutTuning)
     EXPECT_GT(HexToDec(module1().ReceiverTable[0].UserFreqCode), HexToDec(dragged) + 15);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(sent().size(), 1u);
+}
+
+TEST_F(Page, QorCaptionBlinksBlankNeverTheProgramName)
+{
+    simulator.updateReceiver(7, [](sim::Receiver &rx) { rx.qorMs = 700; });
+    page.show();
+    std::set<QString> titles;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] { titles.insert(page.windowHandle()->title()); });
+    watch.start(20);
+    page.cmdQor_Click();
+    watch.stop();
+    // The window's messages run only in the dark phase of the blink.
+    EXPECT_TRUE(titles.count(QStringLiteral(" "))) << titles.size();
+    for (const QString &t : titles)
+        EXPECT_FALSE(t.isEmpty() || t.contains(QStringLiteral("KVT"))) << t.toStdString();
+    EXPECT_EQ(page.windowTitle(), "Detail Functions");
 }
 
 TEST_F(Page, GroupButtonCommittedOnlyOnTheAnswer)
