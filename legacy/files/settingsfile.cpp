@@ -362,7 +362,7 @@ LoadPlan PlanSettingLoad(const std::string &text, const std::vector<ReceiverLimi
         // acknowledge changes nothing there, while the panel would show it.
         const std::string at = " at address " + std::to_string(r.address);
         if (r.squelch > 99)
-            c.fail("squelch " + std::to_string(r.squelch) + " is outside the receiver's 0..99");
+            c.fail("squelch " + std::to_string(r.squelch) + " is outside 0..99 of the receiver" + at);
         if (found->groups > 0 && r.group > found->groups)
             c.fail("group " + std::to_string(r.group) + " is outside 1.." + std::to_string(found->groups) +
                    " of the receiver" + at);

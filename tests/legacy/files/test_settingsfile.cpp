@@ -337,7 +337,7 @@ TEST(KvtLoad, ValuesEachReceiverWouldRefuseStopTheFile)
         {"12,\"MIC 1 \",2,16,\"46FA\",\"46FA\",40,0,#FALSE#,#FALSE#", nullptr},
         {"12,\"MIC 1 \",2,0,\"46FA\",\"46FA\",40,0,#FALSE#,#FALSE#", nullptr},
         {"12,\"MIC 1 \",12,3,\"46FA\",\"46FA\",40,0,#FALSE#,#FALSE#", "group 12 is outside 1..8"},
-        {"12,\"MIC 1 \",2,5,\"46FA\",\"46FA\",150,0,#FALSE#,#FALSE#", "squelch 150 is outside the receiver's 0..99"},
+        {"12,\"MIC 1 \",2,5,\"46FA\",\"46FA\",150,0,#FALSE#,#FALSE#", "squelch 150 is outside 0..99 of the receiver at address 12"},
         {"12,\"MIC 1 \",15,5,\"46FA\",\"46FA\",40,0,#FALSE#,#FALSE#", "group 15 is outside 1..8"},
         {"12,\"MIC 1 \",1,11,\"46FA\",\"46FA\",40,0,#FALSE#,#FALSE#", "channel 11 is outside 1..10 of group 1"},
         {"12,\"MIC 1 \",3,0,\"46FA\",\"46FA\",40,0,#FALSE#,#FALSE#", "channel 0 is outside 1..4 of group 3"},
