@@ -319,6 +319,24 @@ TEST(Views, PagedFullAndHidden)
     EXPECT_TRUE(f.panel(63).RcvPanel->isVisibleTo(&f));
 }
 
+TEST(Exit, YesDuringAutoDetectEndsTheScanAtItsNextAddress)
+{
+    Screen s({1});
+    s.sim.clearLog();
+    bool cancel = false;
+    QTimer::singleShot(300, [&] { s.form->Form_Unload(cancel); });
+    const std::int64_t start = platform::monotonicMs();
+    s.form->mnuAuto_Click();
+    // 64 addresses would take over six seconds; the scan stops after the
+    // address being asked when the quit was answered.
+    EXPECT_LT(platform::monotonicMs() - start, 2000);
+    EXPECT_TRUE(EndRequested());
+    const auto sent = s.sent();
+    ASSERT_GE(sent.size(), 3u);
+    EXPECT_EQ(sent.back(), "#00A0\r");
+    EXPECT_LT(sent.size(), 3u + 20u + 3u);
+}
+
 TEST(Exit, ThreeReleasesFiftyMillisecondsApart)
 {
     Screen s({1});
