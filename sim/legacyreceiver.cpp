@@ -16,17 +16,6 @@ char digit(int v)
     return "0123456789ABCDEF"[v & 15];
 }
 
-std::pair<int, int> levelsAt(const Receiver &rx, const Air &air, int code)
-{
-    if (code == rx.txFrequency)
-        return {rx.rfA.at(rx.polls), rx.rfB.at(rx.polls)};
-    for (const auto *list : {&rx.carriers, &air.carriers})
-        for (const Carrier &c : *list)
-            if (c.code == code)
-                return {c.rfA, c.rfB};
-    return {rx.noiseA, rx.noiseB};
-}
-
 std::string statusReply(const std::string &head, int deviation, int a, int b, int battery)
 {
     return head + frame::hex(std::clamp(deviation, 0, 255), 2) + frame::hex(std::clamp(a, 0, 255), 2)
@@ -120,11 +109,16 @@ public:
             return ok;
         }
         case 'E': {
+            // A scan step tunes the receiver there (like a frequency
+            // command) and reports what it hears, as the status poll does.
             const auto v = args.size() == 4 ? upperHex(args) : std::nullopt;
-            if (!v)
+            if (!v || !rx.inBand(absoluteCode(*v)))
                 return std::nullopt;
-            const auto [a, b] = levelsAt(rx, air, absoluteCode(*v));
-            return statusReply(head, 0, a, b, 0);
+            rx.frequency = absoluteCode(*v);
+            rx.userFrequency = rx.frequency != rx.channelCode(rx.group, rx.channel);
+            const auto f = statusFields(rx, air);
+            rx.polls += 1;
+            return statusReply(head, f[0], f[1], f[2], f[3]);
         }
         case 'M':
             return applySettings(rx, args) ? std::optional<std::string>(ok) : std::nullopt;

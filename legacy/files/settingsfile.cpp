@@ -232,7 +232,7 @@ public:
         const auto bad = std::find_if_not(t.begin(), t.end(), IsAllowedNameCharacter);
         if (bad != t.end()) {
             fail("name " + Shown(t) + " holds " + Shown(std::string(1, *bad)) +
-                 "; a name may hold blanks, 0-9, A-Z and +-*/,.");
+                 "; a receiver takes no double quote, # $ % or control character in its name");
             return {};
         }
         return (t + "      ").substr(0, 6);
@@ -260,7 +260,37 @@ std::string FieldCount(std::size_t count)
 
 bool IsAllowedNameCharacter(char c)
 {
-    return c == ' ' || (c >= '*' && c <= '9') || (c >= 'A' && c <= 'Z');
+    return c >= ' ' && c <= '~' && c != '"' && c != '#' && c != '$' && c != '%';
+}
+
+ReceiverLimits LimitsFromSettings(int address, const std::string &groupChannelLimits,
+                                  const std::string &bandStartCode, int bandSteps)
+{
+    ReceiverLimits out(address);
+    auto hexDigit = [](char c) {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        return -1;
+    };
+    if (groupChannelLimits.size() == 12 &&
+        std::all_of(groupChannelLimits.begin(), groupChannelLimits.end(), [&](char c) { return hexDigit(c) >= 0; })) {
+        out.groups = hexDigit(groupChannelLimits[0]);
+        for (std::size_t g = 1; g <= 11; ++g) {
+            const int n = hexDigit(groupChannelLimits[g]);
+            out.channels[g] = n == 0 ? 16 : n;
+        }
+    }
+    if (IsFourHexDigits(bandStartCode) && bandSteps >= 0) {
+        out.bandStart = 0;
+        for (char c : bandStartCode)
+            out.bandStart = out.bandStart * 16 + hexDigit(c);
+        out.bandSteps = bandSteps;
+    }
+    return out;
 }
 
 bool TextsWriteUnchanged(const KvtRecord &record)
@@ -302,7 +332,7 @@ std::string SettingsCommandFor(const KvtRecord &r)
            (r.userFreqMode ? r.userFreqCode : r.freqCode) + hex(r.squelch, 2) + hex(r.auxSetting, 2) + flags + "\r";
 }
 
-LoadPlan PlanSettingLoad(const std::string &text, const std::vector<int> &foundAddresses)
+LoadPlan PlanSettingLoad(const std::string &text, const std::vector<ReceiverLimits> &receivers)
 {
     LoadPlan plan;
 
@@ -310,9 +340,6 @@ LoadPlan PlanSettingLoad(const std::string &text, const std::vector<int> &foundA
         RecordCheck c(items);
         KvtRecord r;
         r.address = c.number(0, "address", 1, 64);
-        if (c.reason().empty() &&
-            std::find(foundAddresses.begin(), foundAddresses.end(), r.address) == foundAddresses.end())
-            c.fail("no receiver was found at address " + std::to_string(r.address));
         r.name = c.name(1);
         r.group = c.number(2, "group", 1, 15);
         r.channel = c.number(3, "channel", 0, 16);
@@ -322,6 +349,38 @@ LoadPlan PlanSettingLoad(const std::string &text, const std::vector<int> &foundA
         r.auxSetting = c.number(7, "auxiliary setting", 0, 255);
         r.userFreqMode = c.boolean(8, "user-frequency mode");
         r.muted = c.boolean(9, "mute");
+        if (!c.reason().empty()) {
+            plan.refused.push_back({line, c.reason()});
+            return;
+        }
+        const auto found = std::find_if(receivers.begin(), receivers.end(),
+                                        [&](const ReceiverLimits &l) { return l.address == r.address; });
+        if (found == receivers.end()) {
+            plan.skipped.push_back({line, r.address});
+            return;
+        }
+        // What the receiver itself would refuse: a command it does not
+        // acknowledge changes nothing there, while the panel would show it.
+        const std::string at = " at address " + std::to_string(r.address);
+        if (r.squelch > 99)
+            c.fail("squelch " + std::to_string(r.squelch) + " is outside 0..99 of the receiver" + at);
+        if (found->groups > 0 && r.group > found->groups)
+            c.fail("group " + std::to_string(r.group) + " is outside 1.." + std::to_string(found->groups) +
+                   " of the receiver" + at);
+        else if (found->groups > 0 && r.group <= 11 && found->channels[static_cast<std::size_t>(r.group)] > 0 &&
+                 (r.channel == 0 ? 16 : r.channel) > found->channels[static_cast<std::size_t>(r.group)])
+            c.fail("channel " + std::to_string(r.channel) + " is outside 1.." +
+                   std::to_string(found->channels[static_cast<std::size_t>(r.group)]) + " of group " +
+                   std::to_string(r.group) + " of the receiver" + at);
+        if (found->bandStart >= 0) {
+            const std::string &sent = r.userFreqMode ? r.userFreqCode : r.freqCode;
+            long code = 0;
+            for (char ch : sent)
+                code = code * 16 + (ch <= '9' ? ch - '0' : ch - 'A' + 10);
+            if (code < found->bandStart || code > found->bandStart + found->bandSteps)
+                c.fail(std::string(r.userFreqMode ? "user frequency code " : "frequency code ") + sent +
+                       " lies outside the band of the receiver" + at);
+        }
         if (c.reason().empty())
             plan.records.push_back({line, r});
         else
@@ -380,6 +439,38 @@ LoadPlan PlanSettingLoad(const std::string &text, const std::vector<int> &foundA
     std::stable_sort(plan.refused.begin(), plan.refused.end(),
                      [](const RefusedLine &a, const RefusedLine &b) { return a.line < b.line; });
     return plan;
+}
+
+std::string LoadReport(const std::vector<SkippedRecord> &skipped, const std::vector<int> &unanswered)
+{
+    auto list = [](const std::vector<int> &values) {
+        std::string out;
+        for (std::size_t i = 0; i < values.size(); ++i)
+            out += (i == 0 ? "" : ", ") + std::to_string(values[i]);
+        return out;
+    };
+    std::string text;
+    if (!skipped.empty()) {
+        std::vector<int> lines, addresses;
+        for (const SkippedRecord &s : skipped) {
+            lines.push_back(s.line);
+            if (std::find(addresses.begin(), addresses.end(), s.address) == addresses.end())
+                addresses.push_back(s.address);
+        }
+        text += std::string(skipped.size() == 1 ? "Line " : "Lines ") + list(lines) +
+                (skipped.size() == 1 ? " of the file was" : " of the file were") + " skipped: the last scan found no receiver at " +
+                (addresses.size() == 1 ? "address " : "addresses ") + list(addresses) + ".";
+    }
+    if (!unanswered.empty()) {
+        if (!text.empty())
+            text += "\n";
+        text += unanswered.size() == 1
+                    ? "The receiver at address " + list(unanswered) +
+                          " did not answer its settings; its panel shows the file's values all the same."
+                    : "The receivers at addresses " + list(unanswered) +
+                          " did not answer their settings; their panels show the file's values all the same.";
+    }
+    return text;
 }
 
 std::string RefusalMessage(const std::vector<RefusedLine> &refused, std::size_t maxLines)

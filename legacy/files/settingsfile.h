@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -38,9 +39,26 @@ std::string FormatKvtLine(const KvtRecord &record);
 // True when FormatKvtLine writes the record's texts unchanged.
 bool TextsWriteUnchanged(const KvtRecord &record);
 
-// The characters a receiver name may hold: blank, "*+,-./", digits and
-// capital letters (what the detail page's name entry accepts).
+// The characters a receiver name may hold in a settings command: printable
+// 7-bit characters except the double quote (it would end the file's field)
+// and the line's frame characters # $ %.
 bool IsAllowedNameCharacter(char c);
+
+// What the last scan learnt of one receiver, against which a file's record
+// for it is checked. A value of 0 (-1 for the band start) is not known and
+// not checked. Made from an address alone, nothing but the address is known.
+struct ReceiverLimits {
+    ReceiverLimits(int address_ = 0) : address(address_) {}
+    int address = 0;
+    int groups = 0;                 // groups 1..groups
+    std::array<int, 12> channels {}; // channels of groups 1..11 (index 0 unused)
+    int bandStart = -1;             // frequency codes bandStart..bandStart + bandSteps
+    int bandSteps = 0;
+};
+// The limits a settings reply's fields give: the group/channel text (number
+// of groups, then channels of groups 1..11, "0" meaning 16) and the band.
+ReceiverLimits LimitsFromSettings(int address, const std::string &groupChannelLimits,
+                                  const std::string &bandStartCode, int bandSteps);
 
 // A record that passed every check, with the texts as they go to the
 // receiver: the name blank-padded or cut to six characters, both codes in
@@ -55,20 +73,31 @@ struct RefusedLine {
     std::string reason;
 };
 
+// A well-formed record for an address where the last scan found no
+// receiver: not applied, named to the user after the load.
+struct SkippedRecord {
+    int line = 0;
+    int address = 0;
+};
+
 struct LoadPlan {
     std::vector<LoadedRecord> records; // in file order; duplicates kept, the later wins
     std::vector<RefusedLine> refused;  // in line order
+    std::vector<SkippedRecord> skipped; // in line order
     bool accepted() const { return refused.empty(); }
 };
 
 // Reads and checks a whole file's text before anything is applied: every
-// record must have ten fields of their types, an address 1..64 that belongs
-// to one of `foundAddresses`, group 1..15, channel 0..16 (0 and 16 both go
-// out as "0"), squelch and auxiliary setting 0..255, both codes exactly four
-// hexadecimal digits, a name of allowed characters. A comma or a line end
-// separates fields, so a record may run over several lines; blank lines are
-// skipped. Every refused record is listed with its line and reason.
-LoadPlan PlanSettingLoad(const std::string &text, const std::vector<int> &foundAddresses);
+// record must have ten fields of their types, an address 1..64, group 1..15,
+// channel 0..16 (0 and 16 both go out as "0"), squelch and auxiliary setting
+// 0..255, both codes exactly four hexadecimal digits, a name of allowed
+// characters (padded or cut to six). A record for an
+// address of `receivers` must also fit that receiver: squelch 0..99, its
+// groups, the channels of its group, the code it is sent in its band. A
+// record for any other address is skipped. A comma or a line end separates
+// fields, so a record may run over several lines; blank lines are skipped.
+// Every refused record is listed with its line and reason.
+LoadPlan PlanSettingLoad(const std::string &text, const std::vector<ReceiverLimits> &receivers);
 
 // The settings command a loaded record sends to its receiver, with CR:
 // "#" aa "M" + name (6) + group digit + channel digit (16 as "0") + the code
@@ -76,6 +105,10 @@ LoadPlan PlanSettingLoad(const std::string &text, const std::vector<int> &foundA
 // + auxiliary setting (2 hex) + flags digit ("0" none, "1" user frequency,
 // "2" muted, "3" both). Values past their digits keep only the low digits.
 std::string SettingsCommandFor(const KvtRecord &record);
+
+// What a load leaves to tell the user: the skipped records and the
+// receivers that did not answer (addresses); empty when there is nothing.
+std::string LoadReport(const std::vector<SkippedRecord> &skipped, const std::vector<int> &unanswered);
 
 // The message that lists refused lines (at most `maxLines` of them, then how
 // many more).

@@ -75,6 +75,28 @@ bool LegacyLine::reopenAt(int baud)
     return open();
 }
 
+void LegacyLine::lost()
+{
+    // An adapter unplugged or hung up: the port is closed for good, so that
+    // the next Auto Detect opens it afresh instead of scanning a dead line.
+    m_lastStatus = ExchangeStatus::PortClosed;
+    close();
+}
+
+void LegacyLine::drainInput(int limitMs)
+{
+    // Quiet for a few character times at the slowest speed means the sender
+    // has finished; never longer than one time-out in all.
+    const int quietMs = std::clamp(limitMs, 0, 30);
+    const std::int64_t end = platform::monotonicMs() + std::max(limitMs, 0);
+    m_device->setReadTimeout(quietMs);
+    for (char c; platform::monotonicMs() < end;)
+        if (m_device->readByte(c) != platform::SerialDevice::ReadResult::Byte)
+            break;
+    m_device->setReadTimeout(0);
+    m_device->purgeInput();
+}
+
 void Delay(int ms)
 {
     // A sleep rather than a spin: the same wait seen from the line, without
@@ -99,7 +121,7 @@ bool LegacyLine::SendAndReceive(const std::string &command, int replyLength, std
         m_observer(command);
     if (address == "00") {
         if (!m_device->write(command)) {
-            m_lastStatus = ExchangeStatus::PortClosed;
+            lost();
             return false;
         }
         Delay(timeoutMs);
@@ -115,7 +137,7 @@ bool LegacyLine::SendAndReceive(const std::string &command, int replyLength, std
         std::string got;
         m_device->purgeInput();
         if (!m_device->write(command)) {
-            m_lastStatus = ExchangeStatus::PortClosed;
+            lost();
             return false;
         }
         const std::int64_t deadline = platform::monotonicMs() + std::max(timeoutMs, 0);
@@ -131,7 +153,7 @@ bool LegacyLine::SendAndReceive(const std::string &command, int replyLength, std
                 if (r == platform::SerialDevice::ReadResult::Byte)
                     got.push_back(c);
                 else if (r == platform::SerialDevice::ReadResult::Failed) {
-                    m_lastStatus = ExchangeStatus::PortClosed;
+                    lost();
                     return false;
                 }
             }
@@ -149,8 +171,13 @@ bool LegacyLine::SendAndReceive(const std::string &command, int replyLength, std
             continue;
         }
         if (got[0] != '$' || got.size() < 3 || got.substr(1, 2) != address) {
+            // The tail of a reply that came too late for its own exchange,
+            // or noise, sits in front of (or in place of) this receiver's
+            // answer: garbled, like a short reply. What is still arriving
+            // is let in and thrown away before the next try.
             m_lastStatus = ExchangeStatus::Foreign;
-            return false;
+            drainInput(timeoutMs);
+            continue;
         }
         if (replyLength > 0 && static_cast<int>(got.size()) != replyLength) {
             m_lastStatus = static_cast<int>(got.size()) < replyLength ? ExchangeStatus::Short : ExchangeStatus::Long;

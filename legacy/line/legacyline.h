@@ -24,7 +24,7 @@ enum class ExchangeStatus {
     Short,      // the last try's reply was shorter than awaited
     Long,       // the last try's reply was longer than awaited
     BadField,   // the last try's reply had a field that does not convert
-    Foreign,    // a reply of another form or another address (not retried)
+    Foreign,    // the last try's reply began not with "$" and the address
     PortClosed, // the port is closed or the write failed
 };
 
@@ -63,9 +63,12 @@ public:
     // the reply starts "$" + the command's address, has exactly
     // `replyLength` characters (any length when 0 is awaited; such a try
     // always waits the full time-out) and every field of `hexFields`
-    // converts. A short, long or unconvertible reply counts as no answer for
-    // that try and the next try follows; a reply of another form or address
-    // ends the exchange with false at once.
+    // converts. A short, long or unconvertible reply, or one that does not
+    // begin with "$" and the address (a late reply's tail, noise), counts as
+    // no answer for that try and the next try follows; before it, the rest
+    // of a reply that does not begin as it should is drained from the line.
+    //
+    // A write or read that fails closes the port (isOpen() is false after).
     //
     // `reply` holds the answer, or is empty when there was none: nothing but
     // an answer is ever handed to a parser. Never shows anything.
@@ -84,6 +87,12 @@ public:
     platform::SerialDevice &device() { return *m_device; }
 
 private:
+    // Reads and drops what arrives until the line is quiet, at most
+    // `limitMs`, then empties the receive buffer.
+    void drainInput(int limitMs);
+    // A write or read failed: the port is closed.
+    void lost();
+
     std::unique_ptr<platform::SerialDevice> m_device;
     int m_commPort = 2;
     int m_baud = 115200;

@@ -48,6 +48,8 @@ bool DetectReceivers(ScanHooks &hooks)
         call(hooks.processEvents);
         if (hooks.skipRequested && hooks.skipRequested())
             break;
+        if (hooks.abandon && hooks.abandon())
+            break;
     }
     call(hooks.end);
     if (m.ReceiverCount > 0) {
@@ -77,6 +79,8 @@ bool AutoDetectReceivers(ScanHooks &hooks)
     for (int n = 1; n <= 8; ++n) {
         if (!m.PortAvailable[static_cast<size_t>(n)] || n == p)
             continue;
+        if (hooks.abandon && hooks.abandon())
+            return false;
         line.moveTo(n);
         m.CommPort = n;
         if (DetectReceivers(hooks))

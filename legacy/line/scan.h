@@ -14,6 +14,7 @@ struct ScanHooks {
     std::function<void(int address)> progress;    // address 1..64 about to be asked
     std::function<void()> processEvents;          // after each address
     std::function<bool()> skipRequested;          // "SKIP" was clicked
+    std::function<bool()> abandon;                // the program ends: stop, no port more
     std::function<void()> end;                    // unload the dialog
     std::function<void(int commPort)> saveCommPort; // receivers were found here
 };

@@ -1,5 +1,7 @@
 #include "frmchecknet.h"
 
+#include "legacy/mainscreen/runloop.h"
+
 #include "legacy/line/preferences.h"
 #include "rcvpanel.h"
 
@@ -88,6 +90,7 @@ ScanHooks CheckNetScanHooks()
     };
     h.processEvents = [] { QCoreApplication::processEvents(); };
     h.skipRequested = [dialog] { return *dialog && !(*dialog)->Label3->isEnabled(); };
+    h.abandon = [] { return EndRequested(); };
     h.end = [dialog] {
         delete *dialog;
         *dialog = nullptr;

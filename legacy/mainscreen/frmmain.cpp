@@ -183,7 +183,7 @@ void frmMain::Form_Load()
     Module1 &m = module1();
     Preferences &prefs = preferences();
     prefs.setFailureSink([this](const std::string &message) {
-        QMessageBox::warning(this, QStringLiteral("KVT"), QString::fromStdString(message));
+        QMessageBox::warning(this, QStringLiteral("Vandrel"), QString::fromStdString(message));
     });
     setWindowIcon(ProgramIcon());
     if (prefs.read("Function", "ChangeBaudrate") == "1")
@@ -215,18 +215,20 @@ void frmMain::Form_Load()
 
 void frmMain::Form_Unload(bool &Cancel)
 {
-    if (deferWhileBusy([this] {
-            bool cancel = false;
-            Form_Unload(cancel);
-        })) {
+    // Asked at once, also from inside a scan, poll pass or QOR wait: those
+    // process window messages only between two exchanges, so the line is
+    // free here; a Yes ends them at their next step, a No lets them go on.
+    if (m_quitAsking) {
         Cancel = true;
         return;
     }
+    m_quitAsking = true;
     const bool yes = ConfirmQuit ? ConfirmQuit()
                                  : QMessageBox::question(this, QStringLiteral("Vandrel"),
                                                          QStringLiteral("Really want to QUIT ?"),
                                                          QMessageBox::Yes | QMessageBox::No)
             == QMessageBox::Yes;
+    m_quitAsking = false;
     if (!yes) {
         Cancel = true;
         return;
@@ -351,7 +353,7 @@ void frmMain::mnuFullView_Click()
             mnuFullView->setChecked(true);
             ArrangeFullView();
         } else {
-            QMessageBox::information(this, QStringLiteral("KVT"),
+            QMessageBox::information(this, QStringLiteral("Vandrel"),
                                      QStringLiteral("Your VGA monitor need at least 1024 x 768 resolution with small fonts!"));
         }
     } else {
@@ -412,7 +414,7 @@ void frmMain::mnuReconnect_Click()
             for (int i = 0; i < m.ReceiverCount; ++i)
                 EnableRcvPanel(i);
     } catch (const std::exception &e) {
-        QMessageBox::information(this, QStringLiteral("KVT"), QString::fromLocal8Bit(e.what()));
+        QMessageBox::information(this, QStringLiteral("Vandrel"), QString::fromLocal8Bit(e.what()));
     }
 }
 
@@ -489,6 +491,10 @@ void frmMain::EnableRcvPanel(int i)
     QFont small(QStringLiteral("Small Fonts"));
     small.setPointSize(7);
     p.BatV->setFont(small);
+    // Sized for the widest battery text, so that no class is cut on this
+    // platform's fonts.
+    p.BatV->setText(QStringLiteral("100%"));
+    FitFontToBox(p.BatV);
     SetLabelColors(p.BatV, LabelForeColor(p.BatV), LightYellow);
     p.BatV->setText(QStringLiteral("OFF"));
     p.BatV->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -610,7 +616,7 @@ void frmMain::PILOT_SIGN_Click(int index)
         // Half a second before the next try, with the window alive.
         const std::int64_t until = platform::monotonicMs() + 500;
         QCoreApplication::processEvents();
-        while (!m_qorWaitCancelled && platform::monotonicMs() < until) {
+        while (!m_qorWaitCancelled && !EndRequested() && platform::monotonicMs() < until) {
             platform::sleepMs(10);
             QCoreApplication::processEvents();
         }

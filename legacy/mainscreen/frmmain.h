@@ -114,6 +114,7 @@ private:
     std::array<BatteryMeanState, 64> m_battery {};
     int m_qorWaitPanel = -1;
     bool m_qorWaitCancelled = false;
+    bool m_quitAsking = false; // the quit question is on the screen
 };
 
 } // namespace kvt

@@ -1,5 +1,7 @@
 #include "frmsplash.h"
 
+#include "legacy/widgets/picturebox.h"
+
 #include "legacy/widgets/pictures.h"
 #include "legacy/widgets/twips.h"
 
@@ -52,6 +54,8 @@ frmSplash::frmSplash(QWidget *parent) : QDialog(parent, Qt::SplashScreen | Qt::F
     lblCompanyProduct = label(Frame1, QStringLiteral("Vandrel"), 3300, 3030, 3750, 360, 15.75, Qt::AlignLeft);
     lblPlatform = label(Frame1, QStringLiteral("for Windows"), 5580, 3390, 1440, 285, 12, Qt::AlignRight);
     lblVersion = label(Frame1, QStringLiteral("Version 2.3.4"), 5565, 3630, 1470, 285, 12, Qt::AlignRight);
+    for (QLabel *fixed : {lblCompanyProduct, lblPlatform, lblVersion})
+        FitFontToBox(fixed);
     Form_Load();
     if (const QScreen *s = QGuiApplication::primaryScreen()) {
         const QRect g = s->geometry();

@@ -48,6 +48,7 @@ QLabel *caption(QWidget *parent, const char *text, double l, double t, double w,
     p.setColor(QPalette::WindowText, Teal);
     label->setPalette(p);
     label->setAlignment(align | Qt::AlignVCenter);
+    FitFontToBox(label);
     return label;
 }
 } // namespace
@@ -66,6 +67,11 @@ RcvPanel CreateRcvPanel(QWidget *parent)
     QFont nf(QStringLiteral("MS Sans Serif"));
     nf.setPointSizeF(9.75);
     p.lbRname->setFont(nf);
+    // Sized for its widest text (a frequency in the frequency view), so that
+    // no view is cut on this platform's fonts.
+    p.lbRname->setText(QStringLiteral("999.975MHz"));
+    FitFontToBox(p.lbRname);
+    p.lbRname->clear();
     SetLabelColors(p.lbRname, Qt::white, Teal);
 
     auto bar = [in](double left) {

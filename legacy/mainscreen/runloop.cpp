@@ -107,7 +107,7 @@ int Main()
     ReadPreferences();
     // 6. Ports.
     if (!ProbePorts()) {
-        QMessageBox::information(nullptr, QStringLiteral("KVT"), QString::fromLatin1(NoPortMessage));
+        QMessageBox::information(nullptr, QStringLiteral("Vandrel"), QString::fromLatin1(NoPortMessage));
         return 0;
     }
     // 7. Splash.

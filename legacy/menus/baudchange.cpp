@@ -1,5 +1,7 @@
 #include "baudchange.h"
 
+#include <iterator>
+
 namespace kvt {
 
 namespace {
@@ -32,8 +34,16 @@ std::optional<int> AcceptedBaudAnswer(const std::optional<std::string> &answer)
 BaudChangeResult ChangeBaudRate(const std::optional<std::string> &answer, const BaudChangeSteps &steps)
 {
     const std::optional<int> rate = AcceptedBaudAnswer(answer);
-    if (!rate)
+    if (!rate) {
+        const bool entered = answer && answer->find_first_not_of(" \t") != std::string::npos;
+        if (entered && steps.refused) {
+            std::string rates;
+            for (std::size_t i = 0; i < std::size(Rates); ++i)
+                rates += std::string(i == 0 ? "" : i + 1 == std::size(Rates) ? " or " : ", ") + Rates[i].digits;
+            steps.refused(rates);
+        }
         return BaudChangeResult::Ignored;
+    }
     if (!steps.broadcast(*rate)) {
         if (steps.notSent)
             steps.notSent();

@@ -31,6 +31,9 @@ struct BaudChangeSteps {
     std::function<void(int rate, const std::string &error)> leftClosed;
     // Told when the rate command could not be written.
     std::function<void()> notSent;
+    // Told when something was entered that is not one of the four rates
+    // (not for Cancel or an empty entry): which rates are accepted.
+    std::function<void(const std::string &acceptedRates)> refused;
 };
 
 enum class BaudChangeResult {

@@ -56,19 +56,23 @@ std::vector<KvtRecord> SettingRecords()
     return out;
 }
 
-std::vector<int> FoundAddresses()
+std::vector<ReceiverLimits> FoundReceivers()
 {
-    std::vector<int> out;
-    for (const KvtRecord &r : SettingRecords())
-        out.push_back(r.address);
+    const Module1 &m = module1();
+    std::vector<ReceiverLimits> out;
+    const int count = std::clamp(m.ReceiverCount, 0, static_cast<int>(m.ReceiverTable.size()));
+    for (int i = 0; i < count; ++i) {
+        const ReceiverRecord &r = m.ReceiverTable[static_cast<std::size_t>(i)];
+        out.push_back(LimitsFromSettings(r.Address, r.GroupChannelLimits, r.BandStartCode, r.BandSteps));
+    }
     return out;
 }
 
-std::vector<int> ApplySettingLoad(const LoadPlan &plan, const std::function<void(int index)> &refresh)
+LoadOutcome ApplySettingLoad(const LoadPlan &plan, const std::function<void(int index)> &refresh)
 {
-    std::vector<int> applied;
+    LoadOutcome outcome;
     if (!plan.accepted())
-        return applied;
+        return outcome;
     Module1 &m = module1();
     const int count = std::clamp(m.ReceiverCount, 0, static_cast<int>(m.ReceiverTable.size()));
     for (const LoadedRecord &loaded : plan.records) {
@@ -89,12 +93,14 @@ std::vector<int> ApplySettingLoad(const LoadPlan &plan, const std::function<void
         r.UserFreqMode = k.userFreqMode;
         r.Muted = k.muted;
         std::string reply;
-        SendAndReceive(SettingsCommandFor(k), msg::AckLength, reply, msg::CommandTimeout);
-        applied.push_back(j);
+        if (!SendAndReceive(SettingsCommandFor(k), msg::AckLength, reply, msg::CommandTimeout) &&
+            std::find(outcome.unanswered.begin(), outcome.unanswered.end(), k.address) == outcome.unanswered.end())
+            outcome.unanswered.push_back(k.address);
+        outcome.applied.push_back(j);
         if (refresh)
             refresh(j);
     }
-    return applied;
+    return outcome;
 }
 
 BaudChangeResult ChangeLineBaudRate(const std::optional<std::string> &answer, BaudChangeSteps ui)

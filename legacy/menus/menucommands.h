@@ -22,15 +22,21 @@ std::optional<std::string> DisplayModeLabel(int mode, const ReceiverRecord &reco
 // for a mode without a digit. False when nothing went out.
 bool SendDisplayModeCommand(int mode);
 
-// Entries 0..ReceiverCount-1 as file lines, and their addresses.
+// Entries 0..ReceiverCount-1 as file lines, and what the scan learnt of
+// each receiver's limits (a file's records are checked against them).
 std::vector<KvtRecord> SettingRecords();
-std::vector<int> FoundAddresses();
+std::vector<ReceiverLimits> FoundReceivers();
+
+struct LoadOutcome {
+    std::vector<int> applied;    // table indices in the order applied
+    std::vector<int> unanswered; // addresses whose receiver did not acknowledge
+};
 
 // Applies a checked file: each record updates the first table entry of its
 // address, goes to its receiver as one settings command (reply 4, 250 ms,
-// the retries; the answer is not needed) and has `refresh` called with the
-// entry's index. Returns the indices in the order applied.
-std::vector<int> ApplySettingLoad(const LoadPlan &plan, const std::function<void(int index)> &refresh = {});
+// the retries) and has `refresh` called with the entry's index. A receiver
+// that does not acknowledge keeps its record updated and is listed.
+LoadOutcome ApplySettingLoad(const LoadPlan &plan, const std::function<void(int index)> &refresh = {});
 
 // The baud-rate change on the program's line: the command to all receivers
 // at the old rate, the rate kept (Baudrate, "MSComm"/"Baudrate"), the port

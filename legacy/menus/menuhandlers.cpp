@@ -167,6 +167,10 @@ void MainScreenMenus::mnuBaud1_Click()
                            "Auto Detect opens the port at that rate.")
                 .arg(rate));
     };
+    ui.refused = [](const std::string &rates) {
+        menuDialogs().message(
+            QStringLiteral("The baud rate was not changed: the receivers take %1 baud.").arg(QString::fromStdString(rates)));
+    };
     ui.notSent = [] {
         menuDialogs().message(QStringLiteral("The baud rate was not changed: the serial port is not open."));
     };
@@ -257,16 +261,19 @@ void MainScreenMenus::LoadSettingFile(const QString &path)
         menuDialogs().message(QStringLiteral("The file could not be read: %1").arg(QString::fromStdString(read.error)));
         return;
     }
-    const LoadPlan plan = PlanSettingLoad(text, FoundAddresses());
+    const LoadPlan plan = PlanSettingLoad(text, FoundReceivers());
     if (!plan.accepted()) {
         menuDialogs().message(QString::fromStdString(RefusalMessage(plan.refused)));
         return;
     }
-    ApplySettingLoad(plan, [this](int j) {
+    const LoadOutcome outcome = ApplySettingLoad(plan, [this](int j) {
         const ReceiverRecord &r = module1().ReceiverTable[static_cast<std::size_t>(j)];
         m_access.setNameLabel(j, QString::fromStdString(LoadedNameText(r.Address, r.Name)));
         m_access.setMutePicture(j, r.Muted);
     });
+    const std::string report = LoadReport(plan.skipped, outcome.unanswered);
+    if (!report.empty())
+        menuDialogs().message(QString::fromStdString(report));
 }
 
 } // namespace kvt

@@ -232,7 +232,7 @@ void frmMore::buildFrameB()
     RFB_Ball->setGeometry(twips::rect(120, 735, 225, 225));
     for (int i = 1; i <= 9; ++i)
         label(FrameB, std::to_string(i * 10).c_str(), barLeft + i * 331 - 120, 1020, 300);
-    label(FrameB, "100%", barLeft + 3315 - 200, 1020, 500);
+    label(FrameB, "100%", barLeft + 3315 - 200, 1020, 600);
     PB_Dev = bar(1260);
     label(FrameB, "Peak", 360, 1260, 700);
     DEV_Ball = new LampShape(FrameB);
@@ -254,10 +254,12 @@ void frmMore::buildFrameB()
     Mute = button(FrameB, "", 4500, 2070, 450, 360);
     Mute->setIconSize(QSize(20, 20));
     connect(Mute, &QPushButton::clicked, this, [this] { Mute_Click(); });
-    label(FrameB, "Signal Drop A", 120, 2640, 1200);
-    DropA = label(FrameB, "0", 1320, 2640, 600);
-    label(FrameB, "Signal Drop B", 1980, 2640, 1200);
-    DropB = label(FrameB, "0", 3180, 2640, 600);
+    // Wide enough for the captions in this platform's fonts and a count of
+    // four digits, short of the counting buttons.
+    label(FrameB, "Signal Drop A", 120, 2640, 1290);
+    DropA = label(FrameB, "0", 1410, 2640, 480);
+    label(FrameB, "Signal Drop B", 1920, 2640, 1290);
+    DropB = label(FrameB, "0", 3210, 2640, 480);
     DropRun = button(FrameB, ">", 3720, 2580, 360, 315);
     DropPause = button(FrameB, "||", 4110, 2580, 360, 315);
     DropClear = button(FrameB, "Clear", 4500, 2580, 600, 315);
@@ -310,8 +312,9 @@ void frmMore::buildTabs()
     optHalt->setGeometry(twips::rect(90, 650, 1700, 220));
     optSingle->setChecked(true);
     lbSP_Freq = label(spectrumPage, "", 3600, 2610, 1200);
-    lbSP_dBm = label(spectrumPage, "", 6120, 2580, 900);
-    lbSP_uV = label(spectrumPage, "", 7080, 2580, 900);
+    // "-106.4dBm" at its widest, then the microvolts.
+    lbSP_dBm = label(spectrumPage, "", 6030, 2580, 1080);
+    lbSP_uV = label(spectrumPage, "", 7140, 2580, 840);
     label(spectrumPage, "Elapsed:", 6120, 2820, 800);
     SP_Elapsed = label(spectrumPage, "", 6900, 2820, 1200);
     connect(SP_Run, &QPushButton::clicked, this, [this] { SP_Run_Click(); });
@@ -336,13 +339,13 @@ void frmMore::buildTabs()
     auto *lineA = new QFrame(rec);
     lineA->setGeometry(twips::rect(6420, 240, 600, 30));
     setBack(lineA, QColor(0, 255, 255));
-    lbRFA_dBm = label(rec, "", 6120, 360, 1000);
+    lbRFA_dBm = label(rec, "", 6120, 360, 1020);
     lbRFA_uV = label(rec, "", 7140, 360, 900);
     label(rec, "B:", 6120, 720, 300);
     auto *lineB = new QFrame(rec);
     lineB->setGeometry(twips::rect(6420, 840, 600, 30));
     setBack(lineB, QColor(255, 255, 0));
-    lbRFB_dBm = label(rec, "", 6120, 960, 1000);
+    lbRFB_dBm = label(rec, "", 6120, 960, 1020);
     lbRFB_uV = label(rec, "", 7140, 960, 900);
     RF_Run = button(rec, "Run", 6120, 1320, 600, 315);
     RF_Stop = button(rec, "Stop", 6750, 1320, 600, 315);
@@ -413,6 +416,13 @@ void frmMore::message(const std::string &text)
 
 bool frmMore::closing() const { return m_closing || EndRequested(); }
 
+void frmMore::setCaption(const std::string &caption)
+{
+    // An empty title would show the program's name in the title bar; the
+    // blinking caption's dark phase is a blank bar.
+    setWindowTitle(caption.empty() ? QStringLiteral(" ") : qs(caption));
+}
+
 // --- set-up and close ---------------------------------------------------------
 
 void frmMore::Form_Load()
@@ -460,6 +470,13 @@ void frmMore::Form_Load()
     SSTab1->widget(0)->setEnabled(setup.spectrumUsable);
 
     m_loaded = true;
+    // Every opening starts as the first: the designed caption, selections,
+    // tab and focus, and no read-out of an earlier receiver.
+    setCaption("Detail Functions");
+    SSTab1->setCurrentIndex(0);
+    optSingle->setChecked(true);
+    for (QLabel *readout : {lbSP_Freq, lbSP_dBm, lbSP_uV, lbRFA_dBm, lbRFA_uV, lbRFB_dBm, lbRFB_uV})
+        readout->clear();
     DropClear_Click();
     Option1->setChecked(true);
     OptionStep_Click(1);
@@ -467,6 +484,7 @@ void frmMore::Form_Load()
     OptHigh_Click();
     RF_Clear_Click();
     SP_Clear_Click();
+    txtAddr->setFocus();
     ShowSquelch(r.Squelch);
     txtVer->setText(qs(r.Version));
     if (frmMain *main = frmMain::instance()) {
@@ -885,7 +903,7 @@ void frmMore::cmdQor_Click()
                     FrameB->setEnabled(on);
                     cmdExit->setEnabled(on);
                 },
-                [this] { return ss(windowTitle()); }, [this](const std::string &c) { setWindowTitle(qs(c)); },
+                [this] { return ss(windowTitle()); }, [this](const std::string &c) { setCaption(c); },
                 [this] { return closing(); }},
                m.QorRunning);
     run.Run(AddrHex);
@@ -933,10 +951,12 @@ void frmMore::markerAction(int tuneTimeout, bool tune)
     lbSP_Freq->setText(qs(m.freq));
     lbSP_dBm->setText(qs(m.dbm));
     lbSP_uV->setText(qs(m.uv));
+    // The marker's frequency is the one the tuning buttons send, also
+    // after a drag that does not tune.
+    const std::string code = ComputeNA(f);
+    record().UserFreqCode = code;
     if (!tune)
         return;
-    // The record's user frequency and mode follow only an answered tune.
-    const std::string code = ComputeNA(f);
     const bool mode = record().UserFreqMode;
     if (m_ex->Tune(code, tuneTimeout))
         record().UserFreqMode = mode;

@@ -163,6 +163,7 @@ private:
     kvtpage::PageRecord &record();
     void message(const std::string &text);
     bool closing() const;
+    void setCaption(const std::string &caption);
     void groupStep(bool up);
     void channelStep(bool up);
     void freqStep(bool up);

@@ -1,5 +1,8 @@
 #include "picturebox.h"
 
+#include <QFontMetrics>
+#include <QLabel>
+
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -77,6 +80,22 @@ void ImageBox::mousePressEvent(QMouseEvent *e)
 {
     if (e->button() == Qt::LeftButton)
         emit clicked();
+}
+
+void FitFontToBox(QLabel *label)
+{
+    const QRect box = label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(),
+                                                      -label->margin());
+    QFont font = label->font();
+    const auto fits = [&](const QFont &f) {
+        return QFontMetrics(f).size(0, label->text()).width() <= box.width();
+    };
+    double points = font.pointSizeF();
+    while (points > 6 && !fits(font)) {
+        points -= 0.25;
+        font.setPointSizeF(points);
+    }
+    label->setFont(font);
 }
 
 } // namespace kvt

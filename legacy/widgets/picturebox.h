@@ -6,7 +6,14 @@
 // A picture box: a background colour and filled rectangles drawn in its own
 // coordinates on a back buffer, so the drawing survives being covered.
 // Setting the background clears what was drawn.
+class QLabel;
+
 namespace kvt {
+
+// Makes a one-line label's font smaller, in quarter points, until its text
+// fits its box: the designed places and sizes hold while this platform's
+// fonts, wider than those the layout was drawn for, still show every letter.
+void FitFontToBox(QLabel *label);
 
 class PictureBox : public QWidget {
     Q_OBJECT

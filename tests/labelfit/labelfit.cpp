@@ -58,7 +58,7 @@ QRect InkRect(const QLabel *l)
         return TextRect(l);
     const QFontMetrics fm(l->font());
     const QRect line = TextRect(l);
-    const QRect ink = fm.boundingRect(l->text());
+    const QRect ink = fm.tightBoundingRect(l->text());
     const int baseline = line.top() + fm.ascent();
     return QRect(line.left() + ink.left(), baseline + ink.top(), ink.width(), ink.height());
 }

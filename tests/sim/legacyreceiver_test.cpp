@@ -100,12 +100,41 @@ TEST(LegacyReceiver, QorKeepsItSilentAndScanStepReportsTheLevelsThere)
     rx->qorMs = 1000;
     rx->rfA = {0x80, 0};
     rx->rfB = {0x70, 0};
+    rx->deviation = {0x33, 0};
+    rx->battery = {0x9C, 0};
     const std::string here = frame::hex(legacyCode(rx->txFrequency), 4);
-    EXPECT_EQ(e.handle("#1AE" + here + "\r", 0).bytes, "$1A" "00" "80" "70" "00" "\r");
-    EXPECT_EQ(e.handle("#1AE0000\r", 0).bytes, "$1A" "00" "04" "04" "00" "\r");
+    EXPECT_EQ(e.handle("#1AE" + here + "\r", 0).bytes, "$1A" "33" "80" "70" "9C" "\r");
+    EXPECT_EQ(rx->frequency, rx->txFrequency);
+    // Out of its band the receiver cannot tune and does not answer.
+    EXPECT_TRUE(e.handle("#1AE0000\r", 0).bytes.empty());
     EXPECT_TRUE(e.handle("%1AO\r", 0).bytes.empty());
     EXPECT_TRUE(e.handle("#1AA1\r", 500).bytes.empty());
     EXPECT_EQ(e.handle("#1AA1\r", 1001).bytes, "$1A\r");
+}
+
+TEST(LegacyReceiver, ScanStepTunesSoTheStatusPollHearsTheNewFrequency)
+{
+    // A carrier at a step point is heard there, and the status poll after
+    // the sweep reports that step's frequency.
+    Bank bank;
+    Receiver rx = makeReceiver(Family::Legacy, 26, "1.05", "CHOIR");
+    rx.deviation = {0x21, 0};
+    rx.battery = {0xB0, 0};
+    const int step = rx.bandStart + 40;
+    rx.carriers.push_back(Carrier {step, 0x66, 0x55});
+    bank.add(rx);
+    Engine e(std::move(bank));
+    Receiver *r = e.receiver(26, 0);
+    const int before = r->frequency;
+    ASSERT_NE(before, step);
+    const std::string code = frame::hex(legacyCode(step), 4);
+    EXPECT_EQ(e.handle("#1AE" + code + "\r", 0).bytes, "$1A" "21" "66" "55" "B0" "\r");
+    EXPECT_EQ(r->frequency, step);
+    EXPECT_TRUE(r->userFrequency);
+    EXPECT_EQ(e.handle("%1AN\r", 0).bytes, "$1A" "21" "66" "55" "B0" "\r");
+    EXPECT_EQ(e.handle("%1AM\r", 0).bytes.substr(11, 4), code);
+    // The next step leaves the carrier behind: noise there.
+    EXPECT_EQ(e.handle("#1AE" + frame::hex(legacyCode(step + 2), 4) + "\r", 0).bytes.substr(5, 4), "0404");
 }
 
 TEST(LegacyReceiver, FaultsSpeakTheHexAddress)

@@ -52,8 +52,8 @@ void Spit(const QString &path, const std::string &text)
     f.write(text.data(), static_cast<qint64>(text.size()));
 }
 
-const std::vector<int> AllAddresses = [] {
-    std::vector<int> v;
+const std::vector<ReceiverLimits> AllAddresses = [] {
+    std::vector<ReceiverLimits> v;
     for (int a = 1; a <= 64; ++a)
         v.push_back(a);
     return v;
@@ -224,11 +224,12 @@ TEST(KvtLoad, HostileLinesAreRefusedWithLineAndReason)
         {"12.5,\"MIC 1 \",2,5,\"46FA\",\"46FA\",40,0,#FALSE#,#TRUE#", "address \"12.5\" is not a whole number"},
         {",\"MIC 1 \",2,5,\"46FA\",\"46FA\",40,0,#FALSE#,#TRUE#", "address (empty) is outside 1..64"},
         {"99999999999,\"MIC 1 \",2,5,\"46FA\",\"46FA\",40,0,#FALSE#,#TRUE#", "address 99999999999 is outside 1..64"},
-        {"13,\"MIC 1 \",2,5,\"46FA\",\"46FA\",40,0,#FALSE#,#TRUE#", "no receiver was found at address 13"},
         {"12,\"MIC#1 \",2,5,\"46FA\",\"46FA\",40,0,#FALSE#,#TRUE#", "holds \"#\""},
         {"12,\"MIC%1 \",2,5,\"46FA\",\"46FA\",40,0,#FALSE#,#TRUE#", "holds \"%\""},
         {"12,\"MIC$1 \",2,5,\"46FA\",\"46FA\",40,0,#FALSE#,#TRUE#", "holds \"$\""},
-        {"12,\"mic 1 \",2,5,\"46FA\",\"46FA\",40,0,#FALSE#,#TRUE#", "holds \"m\""},
+        {"12,MI\"C 1,2,5,\"46FA\",\"46FA\",40,0,#FALSE#,#TRUE#", "holds \"\"\""},
+        {"12,\"Mic 1 \x7f\",2,5,\"46FA\",\"46FA\",40,0,#FALSE#,#TRUE#", "holds \"\\x7F\""},
+        {"12,\"Mic 1 \xe9\",2,5,\"46FA\",\"46FA\",40,0,#FALSE#,#TRUE#", "holds \"\xe9\""},
         {"12,\"MI\tC1\",2,5,\"46FA\",\"46FA\",40,0,#FALSE#,#TRUE#", "holds \"\\x09\""},
         {"12,\"MI\"C1\",2,5,\"46FA\",\"46FA\",40,0,#FALSE#,#TRUE#", "text follows a closing double quote"},
         {"12,\"MIC 1 ,2,5,46FA,46FA,40,0,#FALSE#,#TRUE#", "a double quote is not closed on its line"},
@@ -261,17 +262,117 @@ TEST(KvtLoad, HostileLinesAreRefusedWithLineAndReason)
     }
 }
 
+TEST(KvtLoad, EveryNameSaveWritesLoadsBack)
+{
+    // What receivers call themselves: lower case, punctuation, blanks.
+    const char *names[] = {"Lead 2", "mic-a ", "a.b,c ", "x'y(z)", "~_@!&?", "[1]<2>", "      ", "Ab\\/{}"};
+    std::string file;
+    std::vector<ReceiverLimits> receivers;
+    for (int i = 0; i < static_cast<int>(std::size(names)); ++i) {
+        KvtRecord r = Mic1();
+        r.address = i + 1;
+        r.name = names[i];
+        file += FormatKvtLine(r);
+        receivers.push_back(LimitsFromSettings(i + 1, "8AAAAAAAAAAA", "4600", 0x200));
+    }
+    const LoadPlan plan = PlanSettingLoad(file, receivers);
+    ASSERT_TRUE(plan.accepted()) << plan.refused.front().reason;
+    ASSERT_EQ(plan.records.size(), std::size(names));
+    for (std::size_t i = 0; i < std::size(names); ++i) {
+        EXPECT_EQ(plan.records[i].record.name, names[i]);
+        KvtRecord expected = Mic1();
+        expected.address = static_cast<int>(i) + 1;
+        expected.name = names[i];
+        EXPECT_EQ(plan.records[i].record, expected);
+        EXPECT_EQ(SettingsCommandFor(plan.records[i].record).substr(4, 6), names[i]);
+    }
+    EXPECT_TRUE(plan.skipped.empty());
+}
+
+TEST(KvtLoad, RecordsForAbsentReceiversAreSkippedAndNamed)
+{
+    const std::string text = "12,\"MIC 1 \",2,5,\"46FA\",\"46FA\",40,0,#FALSE#,#TRUE#\r\n"
+                             "13,\"Off   \",2,5,\"46FA\",\"46FA\",40,0,#FALSE#,#TRUE#\r\n"
+                             "40,\"MIC 4 \",2,5,\"46FA\",\"46FA\",40,0,#FALSE#,#TRUE#\r\n"
+                             "20,\"Gone  \",15,16,\"FFFF\",\"0000\",255,255,#TRUE#,#FALSE#\r\n";
+    const LoadPlan plan = PlanSettingLoad(text, {12, 40});
+    ASSERT_TRUE(plan.accepted()) << plan.refused.front().reason;
+    ASSERT_EQ(plan.records.size(), 2u);
+    EXPECT_EQ(plan.records[0].record.address, 12);
+    EXPECT_EQ(plan.records[1].record.address, 40);
+    ASSERT_EQ(plan.skipped.size(), 2u);
+    EXPECT_EQ(plan.skipped[0].line, 2);
+    EXPECT_EQ(plan.skipped[0].address, 13);
+    EXPECT_EQ(plan.skipped[1].line, 4);
+    EXPECT_EQ(LoadReport(plan.skipped, {}),
+              "Lines 2, 4 of the file were skipped: the last scan found no receiver at addresses 13, 20.");
+    EXPECT_EQ(LoadReport(plan.skipped, {40}),
+              "Lines 2, 4 of the file were skipped: the last scan found no receiver at addresses 13, 20.\n"
+              "The receiver at address 40 did not answer its settings; its panel shows the file's values all "
+              "the same.");
+    EXPECT_EQ(LoadReport({}, {}), "");
+
+    // A malformed line still stops the whole file, absent receiver or not.
+    const LoadPlan bad = PlanSettingLoad(text + "13,\"Off\",2,5,\"46FA\",\"46FA\",40,0,#FALSE#\r\n", {12, 40});
+    EXPECT_FALSE(bad.accepted());
+}
+
+TEST(KvtLoad, ValuesEachReceiverWouldRefuseStopTheFile)
+{
+    // Eight groups; group 1 has 10 channels, group 2 sixteen ("0"), group 3
+    // four; band codes 4600..4800.
+    const ReceiverLimits rx12 = LimitsFromSettings(12, "8A04AAAAAAAA", "4600", 0x200);
+    EXPECT_EQ(rx12.groups, 8);
+    EXPECT_EQ(rx12.channels[1], 10);
+    EXPECT_EQ(rx12.channels[2], 16);
+    EXPECT_EQ(rx12.channels[3], 4);
+    EXPECT_EQ(rx12.bandStart, 0x4600);
+    EXPECT_EQ(rx12.bandSteps, 0x200);
+
+    const struct {
+        const char *line, *reason; // no reason: accepted
+    } cases[] = {
+        {"12,\"MIC 1 \",1,10,\"4600\",\"4600\",99,0,#FALSE#,#FALSE#", nullptr},
+        {"12,\"MIC 1 \",8,1,\"4800\",\"4800\",0,0,#FALSE#,#FALSE#", nullptr},
+        {"12,\"MIC 1 \",2,16,\"46FA\",\"46FA\",40,0,#FALSE#,#FALSE#", nullptr},
+        {"12,\"MIC 1 \",2,0,\"46FA\",\"46FA\",40,0,#FALSE#,#FALSE#", nullptr},
+        {"12,\"MIC 1 \",12,3,\"46FA\",\"46FA\",40,0,#FALSE#,#FALSE#", "group 12 is outside 1..8"},
+        {"12,\"MIC 1 \",2,5,\"46FA\",\"46FA\",150,0,#FALSE#,#FALSE#", "squelch 150 is outside 0..99 of the receiver at address 12"},
+        {"12,\"MIC 1 \",15,5,\"46FA\",\"46FA\",40,0,#FALSE#,#FALSE#", "group 15 is outside 1..8"},
+        {"12,\"MIC 1 \",1,11,\"46FA\",\"46FA\",40,0,#FALSE#,#FALSE#", "channel 11 is outside 1..10 of group 1"},
+        {"12,\"MIC 1 \",3,0,\"46FA\",\"46FA\",40,0,#FALSE#,#FALSE#", "channel 0 is outside 1..4 of group 3"},
+        {"12,\"MIC 1 \",2,5,\"45FF\",\"46FA\",40,0,#FALSE#,#FALSE#", "frequency code 45FF lies outside the band"},
+        {"12,\"MIC 1 \",2,5,\"46FA\",\"4801\",40,0,#TRUE#,#FALSE#", "user frequency code 4801 lies outside"},
+        // Only the code that is sent must lie in the band.
+        {"12,\"MIC 1 \",2,5,\"0000\",\"47ab\",40,0,#TRUE#,#FALSE#", nullptr},
+        {"12,\"MIC 1 \",2,5,\"46FA\",\"FFFF\",40,0,#FALSE#,#FALSE#", nullptr},
+    };
+    for (const auto &c : cases) {
+        const LoadPlan plan = PlanSettingLoad(std::string(c.line) + "\r\n", {rx12});
+        if (!c.reason) {
+            EXPECT_TRUE(plan.accepted()) << c.line << " gave: " << plan.refused.front().reason;
+            continue;
+        }
+        ASSERT_EQ(plan.refused.size(), 1u) << c.line;
+        EXPECT_NE(plan.refused[0].reason.find(c.reason), std::string::npos)
+            << c.line << " gave: " << plan.refused[0].reason;
+        // Limits not learnt are not checked; only the squelch is common to all.
+        const LoadPlan unknown = PlanSettingLoad(std::string(c.line) + "\r\n", {12});
+        EXPECT_EQ(unknown.accepted(), std::string(c.reason).find("squelch") == std::string::npos) << c.line;
+    }
+}
+
 TEST(KvtLoad, EveryFaultOfEveryLineIsReported)
 {
     const std::string text = "12,\"MIC 1 \",2,5,\"46FA\",\"46FA\",40,0,#FALSE#,#TRUE#\r\n"
-                             "70,\"mic\",20,5,\"46FA\",\"46FA\",40,0,#FALSE#,#TRUE#\r\n"
+                             "70,\"mi#\",20,5,\"46FA\",\"46FA\",40,0,#FALSE#,#TRUE#\r\n"
                              "12,\"MIC 1 \",2,5,\"46FA\",\"46FA\",40,0,#FALSE#,#TRUE#\r\n"
                              "12,\"MIC 1 \",2,5\r\n"; // the file ends inside a record
     const LoadPlan plan = PlanSettingLoad(text, {12});
     ASSERT_EQ(plan.refused.size(), 2u);
     EXPECT_EQ(plan.refused[0].line, 2);
     EXPECT_NE(plan.refused[0].reason.find("address 70"), std::string::npos);
-    EXPECT_NE(plan.refused[0].reason.find("name \"mic\""), std::string::npos);
+    EXPECT_NE(plan.refused[0].reason.find("name \"mi#\""), std::string::npos);
     EXPECT_NE(plan.refused[0].reason.find("group 20"), std::string::npos);
     EXPECT_EQ(plan.refused[1].line, 4);
     EXPECT_NE(plan.refused[1].reason.find("the file ends inside"), std::string::npos);

@@ -34,8 +34,9 @@ TEST(Exchange, TriesAndOutcomeByWhatComesBack)
     } cases[] = {
         {"answer", Status07, 1, true, ExchangeStatus::Answered},
         {"silent", "", 3, false, ExchangeStatus::Silent},
-        {"another address", "$08" "9A504814\r", 1, false, ExchangeStatus::Foreign},
-        {"no dollar", "#07" "9A504814\r", 1, false, ExchangeStatus::Foreign},
+        {"another address", "$08" "9A504814\r", 3, false, ExchangeStatus::Foreign},
+        {"no dollar", "#07" "9A504814\r", 3, false, ExchangeStatus::Foreign},
+        {"late tail first", "504814\r" + Status07, 3, false, ExchangeStatus::Foreign},
         {"cut before CR", "$07" "9A5048", 3, false, ExchangeStatus::Short},
         {"stray bytes after", Status07 + "xx", 3, false, ExchangeStatus::Long},
         {"field not hex", "$07" "9A5G4814\r", 3, false, ExchangeStatus::BadField},
@@ -71,6 +72,20 @@ TEST(Exchange, ASecondTryAfterAGarbledReplyCanStillAnswer)
     EXPECT_TRUE(f.line.SendAndReceive(msg::StatusPoll(7), 12, reply, 5, msg::StatusReplyFields()));
     EXPECT_EQ(reply, Status07);
     EXPECT_EQ(f.line.lastTries(), 2);
+}
+
+TEST(Exchange, LateTailOfAnotherReplyIsDrainedAndTheTryRepeated)
+{
+    // Receiver 05's reply ends in the middle of the poll of 07; the rest of
+    // it and 07's own answer go, and the next try is clean.
+    Fixture f;
+    int n = 0;
+    f.dev->answer = [&](const std::string &) { return n++ == 0 ? "9A504814\r" + Status07 : Status07; };
+    std::string reply;
+    EXPECT_TRUE(f.line.SendAndReceive(msg::StatusPoll(7), 12, reply, 5, msg::StatusReplyFields()));
+    EXPECT_EQ(reply, Status07);
+    EXPECT_EQ(f.line.lastTries(), 2);
+    EXPECT_EQ(f.line.lastStatus(), ExchangeStatus::Answered);
 }
 
 TEST(Exchange, BroadcastIsWrittenOnceAndNeverFails)

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 using namespace kvt;
 
 namespace {
@@ -217,13 +219,77 @@ TEST(Poll, GarbledStatusRepliesAreNoAnswer)
         EXPECT_FALSE(module1().ReceiverTable[0].Online) << c.what;
         line.sim.removeFault(id);
     }
-    // A wrong address ends the exchange at the first try.
+    // A wrong address is tried again like any garbled reply.
     module1().ReceiverTable[0].Online = true;
     line.sim.addFault(sim::Fault::wrongAddressed(1, 2, "N"));
     line.sim.clearLog();
     PollAllReceivers(poll);
-    EXPECT_EQ(line.sent(), std::vector<std::string>({"%01N\r"}));
+    EXPECT_EQ(line.sent(), std::vector<std::string>({"%01N\r", "%01N\r"}));
     EXPECT_FALSE(module1().ReceiverTable[0].Online);
+}
+
+TEST(Poll, LateRepliesOfOneReceiverLeaveTheOthersOnline)
+{
+    // The receiver at 05 answers a second late: its replies land in the
+    // middle of the polls of the others, which must stay online.
+    SimLegacyLine line(legacyBank({5, 7, 9}));
+    module1().Retry = 2;
+    ScanHooks hooks = skipAfter(9);
+    ASSERT_TRUE(AutoDetectReceivers(hooks));
+    line.sim.addFault(sim::Fault::late(5, 1000, "N"));
+    PollHooks poll;
+    std::vector<int> offline;
+    poll.wentOffline = [&](int i) { offline.push_back(i); };
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
+    int answered = 0;
+    while (std::chrono::steady_clock::now() < end) {
+        const auto replies = PollAllReceivers(poll);
+        answered += !replies[1].empty() && !replies[2].empty();
+    }
+    EXPECT_EQ(offline, std::vector<int>{0});
+    EXPECT_TRUE(module1().ReceiverTable[1].Online);
+    EXPECT_TRUE(module1().ReceiverTable[2].Online);
+    EXPECT_GT(answered, 3);
+}
+
+TEST(Scan, AfterTheLineFailedAutoDetectOpensThePortAgain)
+{
+    // The adapter hangs up while polling and comes back: the first Auto
+    // Detect after it scans the new line, not the dead one.
+    auto line = std::make_unique<SimLegacyLine>(legacyBank({2}));
+    module1().Retry = 0;
+    ScanHooks hooks = skipAfter(2);
+    ASSERT_TRUE(AutoDetectReceivers(hooks));
+    line->sim.hangUp();
+    PollHooks poll;
+    PollAllReceivers(poll);
+    EXPECT_EQ(module1().MSComm1->lastStatus(), ExchangeStatus::PortClosed);
+    EXPECT_FALSE(module1().MSComm1->isOpen());
+
+    sim::Simulator again(legacyBank({2}));
+    again.setPacing(false);
+    line->sim.stop();
+    ASSERT_TRUE(again.start(line->dir.path().toStdString(), "COM3")) << again.error();
+    ScanHooks second = skipAfter(2);
+    EXPECT_TRUE(AutoDetectReceivers(second));
+    EXPECT_EQ(module1().ReceiverCount, 1);
+    EXPECT_TRUE(module1().MSComm1->isOpen());
+}
+
+TEST(Scan, AbandonedScanStopsAtOnceAndTriesNoOtherPort)
+{
+    // The program is ending (a Yes to the quit question during the scan).
+    SimLegacyLine line(legacyBank({}));
+    module1().Retry = 0;
+    module1().PortAvailable[4] = true;
+    std::vector<int> asked;
+    ScanHooks hooks;
+    hooks.progress = [&](int a) { asked.push_back(a); };
+    hooks.abandon = [&] { return asked.size() >= 3; };
+    EXPECT_FALSE(AutoDetectReceivers(hooks));
+    EXPECT_EQ(asked, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(line.sent(), (std::vector<std::string>{"#00A1\r", "#00A1\r", "#00A1\r", "%01M\r", "%02M\r", "%03M\r"}));
+    EXPECT_EQ(module1().MSComm1->commPort(), 3);
 }
 
 TEST(Poll, NoReceiversSendNothing)

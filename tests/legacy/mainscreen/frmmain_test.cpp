@@ -42,6 +42,7 @@ struct Screen {
         preferences().write("MSComm", "CommPort", "2");
         preferences().write("Function", "MainQOR", qor ? "1" : "0");
         ResetModule1();
+        ClearEndRequest(); // an earlier test's Exit
         ReadPreferences();
         ProbePorts();
         form = std::make_unique<frmMain>();
@@ -187,33 +188,76 @@ TEST(Polling, MuteFlipsFlagPictureAndLine)
     EXPECT_EQ(s.sent(), std::vector<std::string>({"#01B1\r", "#01B0\r"}));
 }
 
-TEST(Polling, ScanAndExitWaitForThePollPassThatHandlesTheirClick)
+TEST(Polling, ScanWaitsForThePollPassButExitIsAskedAtOnce)
 {
     Screen s({1, 3});
     s.sim.clearLog();
     bool cancel = false;
+    int asked = 0;
+    s.form->ConfirmQuit = [&] {
+        ++asked;
+        return false;
+    };
     QTimer::singleShot(0, [&] {
         s.form->mnuReconnect_Click();
         s.form->Form_Unload(cancel);
     });
-    // Nothing of theirs goes out between the pass's exchanges.
+    // The quit question comes inside the pass; a No lets the pass go on, and
+    // nothing of the scan goes out between its exchanges.
     RunSteps();
+    EXPECT_EQ(asked, 1);
     EXPECT_EQ(s.sent(), std::vector<std::string>({"%01N\r", "%03N\r"}));
     EXPECT_TRUE(cancel);
     EXPECT_FALSE(EndRequested());
-    // Once the pass has returned they run, in the order they were given.
-    bool asked = false;
-    s.form->ConfirmQuit = [&] {
-        asked = true;
-        return false;
-    };
+    // Once the pass has returned the scan runs.
     s.sim.clearLog();
     QCoreApplication::processEvents();
     ASSERT_FALSE(s.sent().empty());
     EXPECT_EQ(s.sent().front(), "#00A1\r");
-    EXPECT_TRUE(asked);
-    EXPECT_FALSE(EndRequested());
+    EXPECT_EQ(asked, 1);
     s.form->ConfirmQuit = [] { return true; };
+}
+
+TEST(Exit, AnsweredAtOnceDuringAQorWait)
+{
+    // A lamp click on a receiver that never answers starts a wait that only
+    // a second click ends; Exit meanwhile is asked within a step of it.
+    Screen s({1}, 0, true);
+    s.sim.makeBusy(1, 60000);
+    std::vector<std::int64_t> askedAt;
+    const std::int64_t start = platform::monotonicMs();
+    s.form->ConfirmQuit = [&] {
+        askedAt.push_back(platform::monotonicMs() - start);
+        return askedAt.size() > 1; // No, then Yes
+    };
+    bool cancel = false;
+    QTimer::singleShot(600, [&] { s.form->Form_Unload(cancel); });
+    std::size_t sentAfterNo = 0;
+    QTimer::singleShot(2000, [&] {
+        sentAfterNo = s.sent().size();
+        s.form->Form_Unload(cancel);
+    });
+    // (A second lamp click ends the wait should the quit never be asked.)
+    QTimer safety;
+    safety.setSingleShot(true);
+    QObject::connect(&safety, &QTimer::timeout, [&] { s.form->PILOT_SIGN_Click(0); });
+    safety.start(8000);
+    s.form->PILOT_SIGN_Click(0);
+    const std::int64_t returnedAt = platform::monotonicMs() - start;
+    ASSERT_EQ(askedAt.size(), 2u);
+    EXPECT_LT(askedAt[0], 600 + 1000);
+    // After the No the wait went on: more connect tries followed.
+    std::size_t connects = 0;
+    const auto sent = s.sent();
+    for (std::size_t i = 0; i < sentAfterNo && i < sent.size(); ++i)
+        connects += sent[i] == "#01A1\r";
+    EXPECT_GE(connects, 3u);
+    // After the Yes the wait ended at once, with the receivers released.
+    EXPECT_TRUE(EndRequested());
+    EXPECT_LT(returnedAt - askedAt[1], 1000);
+    ASSERT_GE(sent.size(), 3u);
+    EXPECT_EQ(sent.back(), "#00A0\r");
+    EXPECT_EQ(s.form->panel(0).PILOT_SIGN->pictureName(), "RedBall");
 }
 
 TEST(Scan, SkipInTheDialogEndsTheScanAfterTheCurrentAddress)
@@ -297,6 +341,23 @@ struct StampedPort : platform::SerialDevice {
     ReadResult readByte(char &out) override { return port.readByte(out); }
 };
 } // namespace
+TEST(Exit, YesDuringAutoDetectEndsTheScanAtItsNextAddress)
+{
+    Screen s({1});
+    s.sim.clearLog();
+    bool cancel = false;
+    QTimer::singleShot(300, [&] { s.form->Form_Unload(cancel); });
+    const std::int64_t start = platform::monotonicMs();
+    s.form->mnuAuto_Click();
+    // 64 addresses would take over six seconds; the scan stops after the
+    // address being asked when the quit was answered.
+    EXPECT_LT(platform::monotonicMs() - start, 2000);
+    EXPECT_TRUE(EndRequested());
+    const auto sent = s.sent();
+    ASSERT_GE(sent.size(), 3u);
+    EXPECT_EQ(sent.back(), "#00A0\r");
+    EXPECT_LT(sent.size(), 3u + 20u + 3u);
+}
 
 TEST(Exit, ThreeReleasesFiftyMillisecondsApart)
 {

@@ -48,6 +48,7 @@ struct Line {
         };
         s.leftClosed = [this](int rate, const std::string &) { log.push_back("closed " + std::to_string(rate)); };
         s.notSent = [this] { log.push_back("not sent"); };
+        s.refused = [this](const std::string &rates) { log.push_back("refused: " + rates); };
         return s;
     }
 };
@@ -74,14 +75,20 @@ TEST(BaudAnswer, OnlyTheFourRatesInCanonicalDigits)
         EXPECT_EQ(AcceptedBaudAnswer(c.answer), c.rate) << (c.answer ? "\"" + *c.answer + "\"" : "Cancel");
 }
 
-TEST(BaudChange, RefusedAnswersTouchNothing)
+TEST(BaudChange, RefusedAnswersTouchNothingAndSayWhichRatesAreTaken)
 {
-    for (const std::optional<std::string> &answer :
-         {std::optional<std::string>{}, std::optional<std::string>{""}, std::optional<std::string>{"4800"},
-          std::optional<std::string>{"abc"}}) {
+    const struct {
+        std::optional<std::string> answer;
+        bool told;
+    } cases[] = {
+        {std::nullopt, false}, {std::string(""), false}, {std::string("  "), false},
+        {std::string("4800"), true}, {std::string("abc"), true}, {std::string(" 9600"), true},
+    };
+    for (const auto &c : cases) {
         Line line;
-        EXPECT_EQ(ChangeBaudRate(answer, line.steps()), BaudChangeResult::Ignored);
-        EXPECT_TRUE(line.log.empty());
+        EXPECT_EQ(ChangeBaudRate(c.answer, line.steps()), BaudChangeResult::Ignored);
+        EXPECT_EQ(line.log, c.told ? Log{"refused: 115200, 57600, 38400 or 9600"} : Log{})
+            << c.answer.value_or("(cancel)");
     }
 }
 

@@ -221,10 +221,12 @@ TEST(SettingFileCommands, SaveThenLoadSendsOneCommandPerMatchingReceiver)
 
     // A line for the receiver at 12 (its band starts at 606 MHz).
     const LoadPlan plan =
-        PlanSettingLoad("12,\"MIC 1 \",2,5,\"5480\",\"5480\",40,0,#FALSE#,#TRUE#\r\n", FoundAddresses());
+        PlanSettingLoad("12,\"MIC 1 \",2,5,\"5480\",\"5480\",40,0,#FALSE#,#TRUE#\r\n", FoundReceivers());
     ASSERT_TRUE(plan.accepted());
     std::vector<int> refreshed;
-    EXPECT_EQ(ApplySettingLoad(plan, [&](int i) { refreshed.push_back(i); }), std::vector<int>{1});
+    const LoadOutcome outcome = ApplySettingLoad(plan, [&](int i) { refreshed.push_back(i); });
+    EXPECT_EQ(outcome.applied, std::vector<int>{1});
+    EXPECT_TRUE(outcome.unanswered.empty());
     EXPECT_EQ(refreshed, std::vector<int>{1});
     EXPECT_EQ(bench.sent(), Frames{"#0CMMIC 1 25548028002\r"});
     const ReceiverRecord &r = module1().ReceiverTable[1];
@@ -245,24 +247,29 @@ TEST(SettingFileCommands, RefusedFileSendsNothing)
     Bench bench({3});
     const LoadPlan plan = PlanSettingLoad("3,\"OK    \",1,1,\"0000\",\"0000\",10,0,#FALSE#,#FALSE#\r\n"
                                           "4,\"ELSE  \",1,1,\"0000\",\"0000\",10,0,#FALSE#,#FALSE#\r\n",
-                                          FoundAddresses());
+                                          FoundReceivers());
     ASSERT_FALSE(plan.accepted());
-    EXPECT_TRUE(ApplySettingLoad(plan).empty());
+    EXPECT_TRUE(ApplySettingLoad(plan).applied.empty());
     EXPECT_TRUE(bench.sent().empty());
     EXPECT_EQ(module1().ReceiverTable[0].Name, "RX3   ");
 }
 
-TEST(SettingFileCommands, ExampleLineGoesOutAsWritten)
+TEST(SettingFileCommands, ReceiverThatDoesNotAnswerIsNamed)
 {
-    // 520 MHz lies outside this receiver's band, so it does not acknowledge;
-    // the command goes out all the same, once per try, and the record and
-    // panel take the file's values.
-    Bench bench({12});
-    const LoadPlan plan =
-        PlanSettingLoad("12,\"MIC 1 \",2,5,\"46FA\",\"46FA\",40,0,#FALSE#,#TRUE#\r\n", FoundAddresses());
-    ASSERT_TRUE(plan.accepted());
-    EXPECT_EQ(ApplySettingLoad(plan), std::vector<int>{0});
-    EXPECT_EQ(bench.sent(), Frames{"#0CMMIC 1 2546FA28002\r"});
-    EXPECT_EQ(module1().ReceiverTable[0].FreqCode, "46FA");
-    EXPECT_TRUE(module1().ReceiverTable[0].Muted);
+    // The receiver at 12 is busy: the command goes out once per try, and the
+    // record and panel take the file's values all the same.
+    Bench bench({3, 12});
+    const LoadPlan plan = PlanSettingLoad("3,\"OK    \",1,1,\"5480\",\"5480\",10,0,#FALSE#,#FALSE#\r\n"
+                                          "12,\"MIC 1 \",2,5,\"5480\",\"5480\",40,0,#FALSE#,#TRUE#\r\n",
+                                          FoundReceivers());
+    ASSERT_TRUE(plan.accepted()) << plan.refused.front().reason;
+    module1().Retry = 2;
+    ASSERT_TRUE(bench.sim.makeBusy(12, 5000));
+    const LoadOutcome outcome = ApplySettingLoad(plan);
+    EXPECT_EQ(outcome.applied, (std::vector<int>{0, 1}));
+    EXPECT_EQ(outcome.unanswered, std::vector<int>{12});
+    EXPECT_EQ(bench.sent(), (Frames{"#03MOK    1154800A000\r", "#0CMMIC 1 25548028002\r",
+                                    "#0CMMIC 1 25548028002\r", "#0CMMIC 1 25548028002\r"}));
+    EXPECT_EQ(module1().ReceiverTable[1].FreqCode, "5480");
+    EXPECT_TRUE(module1().ReceiverTable[1].Muted);
 }

@@ -221,7 +221,8 @@ private slots:
     {
         Line line({1});
         Screen s;
-        // Cancel, empty, another rate, another spelling: nothing at all.
+        // Cancel, empty, another rate, another spelling: nothing sent; the
+        // last two say which rates are taken.
         for (const std::optional<QString> &answer :
              {std::optional<QString>{}, std::optional<QString>{""}, std::optional<QString>{"4800"},
               std::optional<QString>{"9600.0"}}) {
@@ -230,7 +231,10 @@ private slots:
             s.action("mnuBaud1")->trigger();
         }
         QVERIFY(line.sent().empty());
-        QVERIFY(messages.isEmpty());
+        QCOMPARE(messages.size(), 2);
+        for (const QString &m : messages)
+            QCOMPARE(m, QString("The baud rate was not changed: the receivers take 115200, 57600, 38400 or 9600 baud."));
+        messages.clear();
         QCOMPARE(module1().Baudrate, 115200);
 
         baudAnswer = QString("57600");
@@ -353,6 +357,45 @@ private slots:
         QCOMPARE(FileBytes(path), old);
         QCOMPARE(FolderNames(folder.path()), QStringList{"bank.kvt"});
         QVERIFY2(run.reported.startsWith("The settings were not saved"), qPrintable(run.output));
+    }
+
+    void savedFileLoadsBackAndNamesWhatItCouldNotApply()
+    {
+        Line line({3, 12});
+        line.sim.updateReceiver(12, [](sim::Receiver &rx) { rx.name = "Lead 2"; });
+        line.sim.updateReceiver(3, [](sim::Receiver &rx) { rx.name = "mic/a "; });
+        ScanTestBank({3, 12});
+        line.sim.clearLog();
+        Screen s;
+        QTemporaryDir files;
+        const QString path = files.filePath("hall.kvt");
+        chosenFile = path;
+        s.action("mnuSave")->trigger();
+        QVERIFY(messages.isEmpty());
+        s.action("mnuLoad")->trigger();
+        QCOMPARE(messages, QStringList());
+        const Frames sent = line.sent();
+        QCOMPARE(sent.size(), std::size_t(2));
+        QCOMPARE(sent[0].substr(0, 10), std::string("#03Mmic/a "));
+        QCOMPARE(sent[1].substr(0, 10), std::string("#0CMLead 2"));
+        QCOMPARE(s.labels[1], QString("12-Lead 2"));
+        QCOMPARE(line.sim.receiver(12)->name, std::string("Lead 2"));
+
+        // The same file with a line for a receiver that is off, and the
+        // receiver at 12 busy: the rest is applied, both are named once.
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::Append));
+        f.write("30,\"Spare \",1,1,\"5480\",\"5480\",10,0,#FALSE#,#FALSE#\r\n");
+        f.close();
+        line.sim.clearLog();
+        module1().Retry = 1;
+        QVERIFY(line.sim.makeBusy(12, 5000));
+        s.action("mnuLoad")->trigger();
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages[0].contains("Line 3 of the file was skipped"), qPrintable(messages[0]));
+        QVERIFY(messages[0].contains("no receiver at address 30"));
+        QVERIFY(messages[0].contains("The receiver at address 12 did not answer"));
+        QCOMPARE(line.sent().size(), std::size_t(3)); // 3 once, 12 twice, nothing for 30
     }
 
     void exitAsksThroughTheUnloadHandler()

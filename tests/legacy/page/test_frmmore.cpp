@@ -1,6 +1,7 @@
 // The detail page's window on a simulated legacy line: the controls where
 // and as they are laid out, set-up from the receiver's record, the steps of
 // the loop, and its close.
+#include "legacy/line/hexcodes.h"
 #include "legacy/line/module1.h"
 #include "legacy/mainscreen/runloop.h"
 #include "legacy/page/frmmore.h"
@@ -10,6 +11,9 @@
 #include "sim/simulator.h"
 
 #include <QApplication>
+#include <QWindow>
+
+#include <set>
 #include <QTest>
 #include <QTimer>
 #include <QTemporaryDir>
@@ -160,6 +164,89 @@ TEST_F(Page, CloseRefusedDuringQorAndSendsTheCloseCommand)
     EXPECT_FALSE(cancel);
     EXPECT_EQ(module1().RunMode, RunMainPoll);
     EXPECT_EQ(sent(), std::vector<std::string> {"#07NS\r"});
+}
+
+TEST_F(Page, EachOpeningStartsAsTheFirst)
+{
+    page.show();
+    // A continuous sweep at 125 kHz, a marker, a recorder step, the second
+    // tab and the focus on Exit...
+    page.Option4->click();
+    page.optCont->setChecked(true);
+    page.SP_Run_Click();
+    page.ScanFreq();
+    page.PB_Spec_MouseMove(1, 40);
+    page.RF_Run_Click();
+    page.RFRecorder();
+    page.SSTab1->setCurrentIndex(1);
+    page.cmdExit->setFocus();
+    ASSERT_FALSE(page.lbSP_Freq->text().isEmpty());
+    ASSERT_FALSE(page.lbRFA_dBm->text().isEmpty());
+    bool cancel = false;
+    page.Form_Unload(cancel);
+    ASSERT_FALSE(cancel);
+
+    // ...none of it is there when the page opens again.
+    page.Form_Load();
+    page.show();
+    EXPECT_EQ(page.windowTitle(), "Detail Functions");
+    EXPECT_TRUE(page.optSingle->isChecked());
+    EXPECT_FALSE(page.optCont->isChecked());
+    EXPECT_TRUE(page.Option1->isChecked());
+    EXPECT_EQ(page.SSTab1->currentIndex(), 0);
+    EXPECT_EQ(page.focusWidget(), page.txtAddr);
+    for (QLabel *l : {page.lbSP_Freq, page.lbSP_dBm, page.lbSP_uV, page.lbRFA_dBm, page.lbRFA_uV, page.lbRFB_dBm,
+                      page.lbRFB_uV})
+        EXPECT_TRUE(l->text().isEmpty()) << l->text().toStdString();
+    EXPECT_EQ(page.SP_Run->text(), "Run");
+    EXPECT_EQ(page.SP_Elapsed->text(), " 00:00:00:0");
+    EXPECT_EQ(page.RF_Elapsed->text(), " 00:00:00:0");
+    EXPECT_EQ(module1().RunMode, RunDetailPoll);
+}
+
+TEST_F(Page, MarkerDragSetsTheUserFrequencyWithoutTuning)
+{
+    const std::string before = module1().ReceiverTable[0].UserFreqCode;
+    const bool mode = module1().ReceiverTable[0].UserFreqMode;
+    const double per = static_cast<double>(page.ChartWidth) / module1().ReceiverTable[0].BandSteps;
+    page.PB_Spec_MouseMove(1, 10.5 * per);
+    const std::string dragged = module1().ReceiverTable[0].UserFreqCode;
+    EXPECT_NE(dragged, before);
+    // The code the frequency box's entry would send for the marker's point.
+    const double shown = page.lbSP_Freq->text().chopped(3).toDouble();
+    EXPECT_GT(shown, 740.2);
+    EXPECT_EQ(dragged, kvtpage::ComputeNA(shown)) << page.lbSP_Freq->text().toStdString();
+    EXPECT_EQ(module1().ReceiverTable[0].UserFreqMode, mode);
+    EXPECT_TRUE(sent().empty());
+    // Without the button down the marker stays where it is.
+    page.PB_Spec_MouseMove(0, 30.5 * per);
+    EXPECT_EQ(module1().ReceiverTable[0].UserFreqCode, dragged);
+    // A click tunes to the last mouse position and keeps the code even when
+    // the receiver does not answer.
+    simulator.makeBusy(7, 5000);
+    page.PB_Spec_Click();
+    EXPECT_EQ(module1().ReceiverTable[0].UserFreqCode,
+              kvtpage::ComputeNA(page.lbSP_Freq->text().chopped(3).toDouble()));
+    EXPECT_GT(HexToDec(module1().ReceiverTable[0].UserFreqCode), HexToDec(dragged) + 15);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(sent().size(), 1u);
+}
+
+TEST_F(Page, QorCaptionBlinksBlankNeverTheProgramName)
+{
+    simulator.updateReceiver(7, [](sim::Receiver &rx) { rx.qorMs = 700; });
+    page.show();
+    std::set<QString> titles;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] { titles.insert(page.windowHandle()->title()); });
+    watch.start(20);
+    page.cmdQor_Click();
+    watch.stop();
+    // The window's messages run only in the dark phase of the blink.
+    EXPECT_TRUE(titles.count(QStringLiteral(" "))) << titles.size();
+    for (const QString &t : titles)
+        EXPECT_FALSE(t.isEmpty() || t.contains(QStringLiteral("KVT"))) << t.toStdString();
+    EXPECT_EQ(page.windowTitle(), "Detail Functions");
 }
 
 TEST_F(Page, GroupButtonCommittedOnlyOnTheAnswer)

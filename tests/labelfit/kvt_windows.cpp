@@ -1,0 +1,129 @@
+// KVT's windows for the label check, each showing the widest texts it shows
+// at run time: one line per window.
+#include "tests/labelfit/labelfit.h"
+
+#include "legacy/line/module1.h"
+#include "legacy/mainscreen/frmabout.h"
+#include "legacy/mainscreen/frmchecknet.h"
+#include "legacy/mainscreen/frmmain.h"
+#include "legacy/mainscreen/frmsplash.h"
+#include "legacy/menus/displaylabels.h"
+#include "legacy/page/frmmore.h"
+#include "legacy/page/pagenumbers.h"
+
+#include <QLabel>
+#include <QTemporaryDir>
+
+namespace {
+
+using namespace kvt;
+
+// Preferences and serial ports of the test's own: no port, so the start-up
+// scan finds nothing at once.
+void OwnFolders()
+{
+    static QTemporaryDir home, ports;
+    qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
+    qputenv("KESTA_COM_DIR", ports.path().toLocal8Bit());
+}
+
+// A receiver with the widest name and a band up in the 900 MHz.
+ReceiverRecord WideReceiver(int address)
+{
+    ReceiverRecord r;
+    r.Address = address;
+    r.Name = "PASTOR";
+    r.Group = 11;
+    r.Channel = 16;
+    r.FreqCode = "91F9"; // 999.975 MHz
+    r.UserFreqCode = "91F9";
+    r.Squelch = 99;
+    r.GroupChannelLimits = "BCCCCCCCCCCC";
+    r.BandStartCode = "8C82"; // 965.000 MHz
+    r.BandSteps = 1399;
+    r.Online = true;
+    r.Version = "9.99";
+    r.Identity = "QOR-K9";
+    return r;
+}
+
+// The main screen without a port: a scan that finds nothing, then one panel
+// filled as a poll would fill it, with the battery at "100%".
+std::unique_ptr<QWidget> MainScreen()
+{
+    OwnFolders();
+    ResetModule1();
+    auto form = std::make_unique<frmMain>();
+    form->ConfirmQuit = [] { return true; };
+    form->Form_Load();
+    Module1 &m = module1();
+    m.ReceiverTable[0] = WideReceiver(64);
+    m.ReceiverTable[1] = WideReceiver(63);
+    m.ReceiverTable[0].Squelch = m.ReceiverTable[1].Squelch = 10;
+    m.ReceiverCount = 2;
+    form->EnableRcvPanel(0);
+    form->EnableRcvPanel(1);
+    // Full battery, strong carrier, full deviation, often enough for the
+    // battery's running mean to show "100%".
+    for (int k = 0; k < 320; ++k) {
+        form->ShowRcvStatus(0, "$40FFFFFF14\r");
+        form->ShowRcvStatus(1, "$3FFFFFFF14\r");
+    }
+    form->panel(0).lbRname->setText(QString::fromStdString(LoadedNameText(64, "PASTOR")));
+    form->panel(1).lbRname->setText(QString::fromStdString(FrequencyText(0x91F9)));
+    if (form->panel(0).BatV->text() != QStringLiteral("100%"))
+        qFatal("the battery label shows \"%s\", not 100%%", qPrintable(form->panel(0).BatV->text()));
+    return form;
+}
+
+// The detail page with every read-out at its widest.
+std::unique_ptr<QWidget> DetailPage()
+{
+    OwnFolders();
+    ResetModule1();
+    Module1 &m = module1();
+    m.ReceiverTable.assign(MaxPanels, ReceiverRecord {});
+    m.ReceiverTable[0] = WideReceiver(64);
+    m.ReceiverCount = 1;
+    m.CurrentPanel = 0;
+    auto page = std::make_unique<frmMore>();
+    page->ShowMessage = [](const QString &) {};
+    page->Form_Load();
+    const auto text = [](const std::string &s) { return QString::fromStdString(s); };
+    page->lbSP_Freq->setText(text(kvtpage::FormatMHz(999.975) + "MHz"));
+    page->lbSP_dBm->setText(text(kvtpage::DbmText(1)));
+    page->lbSP_uV->setText(text(kvtpage::MicroVoltText(kvtpage::MarkerMicroVolt(99))));
+    page->SP_Elapsed->setText(text(" " + kvtpage::FormatElapsed(86399.9f)));
+    page->lbRFA_dBm->setText(text(kvtpage::DbmText(1)));
+    page->lbRFB_dBm->setText(text(kvtpage::DbmText(1)));
+    page->lbRFA_uV->setText(text(kvtpage::MicroVoltText(kvtpage::MarkerMicroVolt(99))));
+    page->lbRFB_uV->setText(text(kvtpage::MicroVoltText(kvtpage::MarkerMicroVolt(99))));
+    page->RF_Elapsed->setText(text(" " + kvtpage::FormatElapsed(86399.9f)));
+    page->DropA->setText(QStringLiteral("9999"));
+    page->DropB->setText(QStringLiteral("9999"));
+    page->BatV->setText(QStringLiteral("100%"));
+    return page;
+}
+
+// The scan dialog on the last address of COM8.
+std::unique_ptr<QWidget> ScanDialog()
+{
+    auto d = std::make_unique<frmCheckNet>();
+    d->showPort(8);
+    d->showProgress(64);
+    return d;
+}
+
+} // namespace
+
+const std::vector<labelfit::WindowCase> &labelfit::Windows()
+{
+    static const std::vector<WindowCase> windows = {
+        {"KVT splash", [] { return std::make_unique<frmSplash>(); }},
+        {"KVT About", [] { return std::make_unique<frmAbout>(); }},
+        {"KVT scan", ScanDialog},
+        {"KVT main screen", MainScreen},
+        {"KVT detail page", DetailPage},
+    };
+    return windows;
+}
