@@ -97,7 +97,7 @@ int Main()
             const QString why = QString::fromStdString(lock.error())
                 + QStringLiteral(" KVT does not start. Set XDG_RUNTIME_DIR to a folder of your own.");
             std::fprintf(stderr, "%s\n", qPrintable(why));
-            QMessageBox::critical(nullptr, QStringLiteral("KVT"), why);
+            QMessageBox::critical(nullptr, QStringLiteral("Vandrel"), why);
         }
         return 0;
     }

@@ -394,6 +394,15 @@ private slots:
         Form7->close();
     }
 
+    // The stand-ins above capture the test function's locals; none may be
+    // called once it has returned (a watch tick of the next test would).
+    void cleanup()
+    {
+        Form7->HandOver.startTool = [] { return false; };
+        Form7->HandOver.toolProcessRunning = {};
+        Form7->HandOver.startupLimitMs = EqToolHandOver::StartupLimitMs;
+    }
+
     void cleanupTestCase()
     {
         pagemessage::SetSink({});
