@@ -28,6 +28,10 @@ std::vector<std::string> PollAllReceivers(PollHooks &hooks)
         }
         if (hooks.processEvents)
             hooks.processEvents();
+        // A quit answered while events were processed has already released
+        // the receivers: nothing more goes on the line after that.
+        if (hooks.abandon && hooks.abandon())
+            break;
     }
     return replies;
 }

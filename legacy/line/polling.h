@@ -10,6 +10,7 @@ namespace kvt {
 struct PollHooks {
     std::function<void(int index)> wentOffline; // the poll got no answer
     std::function<void()> processEvents;        // after every entry
+    std::function<bool()> abandon;              // the program ends: poll no more
 };
 
 // Returns the replies by table index (empty for an entry not polled or not

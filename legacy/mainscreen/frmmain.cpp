@@ -518,6 +518,7 @@ void frmMain::ReadAllAD()
         p.More->setEnabled(false);
     };
     hooks.processEvents = [] { QCoreApplication::processEvents(); };
+    hooks.abandon = [] { return EndRequested(); };
     const std::vector<std::string> replies = PollAllReceivers(hooks);
     if (EndRequested())
         return;

@@ -14,6 +14,7 @@
 #include "sim/bank.h"
 #include "sim/simulator.h"
 
+#include <algorithm>
 #include <QApplication>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -216,6 +217,25 @@ TEST(Polling, ScanWaitsForThePollPassButExitIsAskedAtOnce)
     EXPECT_EQ(s.sent().front(), "#00A1\r");
     EXPECT_EQ(asked, 1);
     s.form->ConfirmQuit = [] { return true; };
+}
+
+TEST(Exit, YesInsideAPollPassIsTheLastThingOnTheLine)
+{
+    // The quit is answered while the pass processes events after its first
+    // receiver: the release frames end the exchange, no poll follows them.
+    Screen s({1, 3, 5});
+    s.sim.clearLog();
+    bool cancel = false;
+    s.form->ConfirmQuit = [] { return true; };
+    QTimer::singleShot(0, [&] { s.form->Form_Unload(cancel); });
+    RunSteps();
+    EXPECT_TRUE(EndRequested());
+    const auto sent = s.sent();
+    ASSERT_GE(sent.size(), 4u);
+    EXPECT_EQ(sent.front(), "%01N\r");
+    EXPECT_EQ(std::vector<std::string>(sent.end() - 3, sent.end()),
+              std::vector<std::string>(3, "#00A0\r"));
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "#00A0\r"), 3);
 }
 
 TEST(Exit, AnsweredAtOnceDuringAQorWait)
