@@ -251,8 +251,16 @@ SaveResult CollectSettings(ComLink &link, ReceiverTable &table)
             }
         }
 
+        // The file keeps group and channel as one hex digit each; a receiver
+        // on a group above 15 cannot be written there.
+        const bool groupFits = l.group.size() == 1 && l.channel.size() == 1;
+        if (!groupFits) {
+            const auto g = frame::parseHex(l.group);
+            problem("group " + (g ? std::to_string(*g) : l.group)
+                    + " does not fit the file, which holds groups 1 to 15");
+        }
         // What the table holds from discovery must fit the file as well.
-        if (squelchAnswered) {
+        if (squelchAnswered && groupFits) {
             std::string why;
             if (!ParseLine(FormatLine(l), &why))
                 problem(why);

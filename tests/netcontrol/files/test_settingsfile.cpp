@@ -411,6 +411,20 @@ TEST_F(SettingsFileSim, NewFirmwareGroupAndChannelAreSavedAndLoadedInTheirOwnFor
     EXPECT_EQ(line.simulator->receiver(6)->channel, 16);
 }
 
+TEST_F(SettingsFileSim, GroupAboveFifteenIsNamedAsTheReasonTheReceiverCannotBeSaved)
+{
+    ASSERT_TRUE(line.Start(NewFirmwareBank()));
+    line.simulator->updateReceiver(6, [](sim::Receiver &rx) { rx.group = 18; });
+    Discover(line, {{5, "K26"}, {6, "M4b"}});
+    const SaveResult saved = CollectSettings(line.link, line.table);
+    ASSERT_EQ(saved.problems.size(), 1u) << ProblemText(saved.problems);
+    EXPECT_EQ(saved.problems[0].address, "06");
+    EXPECT_EQ(saved.problems[0].what, "group 18 does not fit the file, which holds groups 1 to 15");
+    // The others can still be saved.
+    ASSERT_EQ(AnsweredLines(saved).size(), 1u);
+    EXPECT_EQ(AnsweredLines(saved)[0].address, "05");
+}
+
 TEST_F(SettingsFileSim, LoadNamesEverySettingAReceiverDidNotTake)
 {
     struct Case {
