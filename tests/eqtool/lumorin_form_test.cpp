@@ -361,6 +361,9 @@ private slots:
             auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
             if (!dialog)
                 return;
+            // The wait below runs events: the timer must not answer the same
+            // dialog a second time from inside it.
+            chooser.stop();
             opened << dialog->directory().absolutePath();
             // As a user types the start of a name, the completion list opens.
             if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))) {
@@ -370,6 +373,7 @@ private slots:
             dialog->selectFile(folder.filePath(opened.size() == 1 ? QStringLiteral("mic-condenser.dat")
                                                                   : QStringLiteral("mic-dynamic.dat")));
             static_cast<QDialog *>(dialog)->accept(); // as the Open button does
+            chooser.start(10);
         });
         chooser.start(10);
         form->Button2Click();
