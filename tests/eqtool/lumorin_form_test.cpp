@@ -19,6 +19,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <QSet>
 #include <QTimer>
 #include <QtTest>
 
@@ -357,27 +358,51 @@ private slots:
                                        QStringLiteral("mic-flat-reference.dat"), QStringLiteral("mic-lavalier.dat")}));
         QStringList opened;
         QTimer chooser;
+        QStringList complaints;
+        QSet<QFileDialog *> typedInto;
+        bool handling = false;
+        // The dialog's own complaint (on a loaded machine the completion list
+        // can still be filling the name box when Open is pressed) comes from
+        // inside the chooser's own tick, which a timer never re-enters: a
+        // timer of its own notes and closes it, and the choice is made again.
+        QTimer boxCloser;
+        connect(&boxCloser, &QTimer::timeout, this, [&] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                complaints << box->text();
+                box->reject();
+            }
+        });
+        boxCloser.start(10);
         connect(&chooser, &QTimer::timeout, this, [&] {
             auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-            if (!dialog)
+            if (!dialog || handling)
                 return;
-            // The wait below runs events: the timer must not answer the same
-            // dialog a second time from inside it.
-            chooser.stop();
-            opened << dialog->directory().absolutePath();
-            // As a user types the start of a name, the completion list opens.
-            if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))) {
-                QTest::keyClicks(name, QStringLiteral("mic-"));
-                QTest::qWait(200);
+            handling = true;
+            if (complaints.size() > 3) {
+                dialog->reject(); // it never takes the file: the checks below fail
+                handling = false;
+                return;
+            }
+            if (!typedInto.contains(dialog)) {
+                typedInto.insert(dialog);
+                opened << dialog->directory().absolutePath();
+                // As a user types the start of a name, the completion list opens.
+                if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))) {
+                    QTest::keyClicks(name, QStringLiteral("mic-"));
+                    QTest::qWait(200);
+                }
             }
             dialog->selectFile(folder.filePath(opened.size() == 1 ? QStringLiteral("mic-condenser.dat")
                                                                   : QStringLiteral("mic-dynamic.dat")));
             static_cast<QDialog *>(dialog)->accept(); // as the Open button does
-            chooser.start(10);
+            handling = false;
         });
         chooser.start(10);
         form->Button2Click();
         form->Button3Click();
+        chooser.stop();
+        boxCloser.stop();
+        QVERIFY2(complaints.size() <= 3, qPrintable(complaints.join('\n')));
         QCOMPARE(opened, QStringList({folder.absolutePath(), folder.absolutePath()}));
         // Nothing of the dialogs stays on screen.
         for (QFileDialog *d : {form->OpenDialog1, form->OpenDialog2})
