@@ -1,5 +1,6 @@
 #include "settingsfile.h"
 
+#include "legacy/line/hexcodes.h"
 #include "platform/savefile.h"
 
 #include <QFile>
@@ -267,15 +268,7 @@ ReceiverLimits LimitsFromSettings(int address, const std::string &groupChannelLi
                                   const std::string &bandStartCode, int bandSteps)
 {
     ReceiverLimits out(address);
-    auto hexDigit = [](char c) {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        return -1;
-    };
+    const auto hexDigit = HexDigitValue;
     if (groupChannelLimits.size() == 12 &&
         std::all_of(groupChannelLimits.begin(), groupChannelLimits.end(), [&](char c) { return hexDigit(c) >= 0; })) {
         out.groups = hexDigit(groupChannelLimits[0]);

@@ -1,8 +1,8 @@
 #include "hexcodes.h"
 
 namespace kvt {
-namespace {
-int digitValue(char c)
+
+int HexDigitValue(char c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -12,13 +12,12 @@ int digitValue(char c)
         return c - 'a' + 10;
     return -1;
 }
-} // namespace
 
 std::int32_t HexToDec(const std::string &text)
 {
     std::uint32_t value = 0;
     for (const char c : text) {
-        const int d = digitValue(c);
+        const int d = HexDigitValue(c);
         value = value * 16u + static_cast<std::uint32_t>(d < 0 ? 0 : d);
     }
     return static_cast<std::int32_t>(value);
@@ -43,7 +42,7 @@ bool IsHexText(const std::string &text)
     if (text.empty())
         return false;
     for (const char c : text)
-        if (digitValue(c) < 0)
+        if (HexDigitValue(c) < 0)
             return false;
     return true;
 }

@@ -14,6 +14,9 @@ std::int32_t HexToDec(const std::string &text);
 // higher digits dropped (16 at one digit is "0"). A count below 1 counts as 1.
 std::string DecToHex(std::int64_t value, int digits);
 
+// Value of one hex digit, either case; -1 for any other character.
+int HexDigitValue(char c);
+
 // True when the text is not empty and holds hex digits only (either case):
 // the check that a reply field really converts, unlike HexToDec's leniency.
 bool IsHexText(const std::string &text);

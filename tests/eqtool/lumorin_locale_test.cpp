@@ -5,6 +5,7 @@
 #include "eqtool/mainwindow.h"
 
 #include "commalocale.h"
+#include "filebytes.h"
 
 #include <QApplication>
 #include <QFile>
@@ -18,18 +19,8 @@
 
 namespace {
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
+using kesta::testsupport::FileBytes;
+using kesta::testsupport::WriteBytes;
 
 // Every line that does not match `pattern`, with its number.
 QStringList linesNotMatching(const QByteArray &text, const QString &pattern, int from = 0)
@@ -99,7 +90,7 @@ private slots:
         busyWindow();
         const QString project = file(QStringLiteral("comma.prj"));
         form->SaveProjectFile(project);
-        const QByteArray saved = readAll(project);
+        const QByteArray saved = FileBytes(project);
         QCOMPARE(saved.count('\n'), 30539);
         // After the two paths: reals, whole numbers and the gains as typed.
         const QStringList bad = linesNotMatching(saved, kReal + QStringLiteral("|") + kWhole +
@@ -109,13 +100,13 @@ private slots:
         QVERIFY(saved.contains("\n-3.25\n"));
 
         form->SaveCurveFile(file(QStringLiteral("target.flt")), form->model.targetCurve);
-        const QByteArray curve = readAll(file(QStringLiteral("target.flt")));
+        const QByteArray curve = FileBytes(file(QStringLiteral("target.flt")));
         QVERIFY(curve.startsWith("660\n"));
         QStringList badCurve = linesNotMatching(curve, QStringLiteral(" ") + kReal + QStringLiteral(",") + kReal, 1);
         QVERIFY2(badCurve.isEmpty(), qPrintable(badCurve.mid(0, 5).join(QStringLiteral("; "))));
 
         form->SaveFilterListFile(file(QStringLiteral("filters.prj")));
-        const QByteArray list = readAll(file(QStringLiteral("filters.prj")));
+        const QByteArray list = FileBytes(file(QStringLiteral("filters.prj")));
         QCOMPARE(list.count('\n'), 32);
         QStringList badList = linesNotMatching(list, kReal + QStringLiteral(" ") + kReal + QStringLiteral(" ") + kReal +
                                                          QStringLiteral(" "));
@@ -133,12 +124,12 @@ private slots:
         busyWindow();
         const QString point = file(QStringLiteral("point.prj"));
         form->SaveProjectFile(point);
-        const QByteArray saved = readAll(point);
+        const QByteArray saved = FileBytes(point);
         QList<QByteArray> lines = saved.split('\n');
         for (int i = 4; i < lines.size(); ++i)
             lines[i].replace('.', ',');
         const QString comma = file(QStringLiteral("komma.prj"));
-        writeAll(comma, lines.join('\n'));
+        WriteBytes(comma, lines.join('\n'));
 
         form->Reset1Click();
         form->LoadProjectFile(comma);
@@ -156,8 +147,8 @@ private slots:
         QCOMPARE(form->model.bank[27].filterFc, fc27);
         form->SaveProjectFile(file(QStringLiteral("frompoint.prj")));
         // Saved again, both are the same file, written with the point.
-        const QByteArray fromComma = readAll(file(QStringLiteral("fromcomma.prj")));
-        QCOMPARE(fromComma, readAll(file(QStringLiteral("frompoint.prj"))));
+        const QByteArray fromComma = FileBytes(file(QStringLiteral("fromcomma.prj")));
+        QCOMPARE(fromComma, FileBytes(file(QStringLiteral("frompoint.prj"))));
         QVERIFY(!fromComma.contains(','));
         QCOMPARE(form->model.bank[27].filterGain, gain27);
     }

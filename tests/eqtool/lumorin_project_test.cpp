@@ -21,18 +21,8 @@
 
 namespace {
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
+using kesta::testsupport::FileBytes;
+using kesta::testsupport::WriteBytes;
 
 } // namespace
 
@@ -89,7 +79,7 @@ private slots:
         form->Edit11->setText(QStringLiteral("3.50"));
         QTest::keyClick(form->Edit11, Qt::Key_Return);
         form->SaveProjectFile(path);
-        const QByteArray saved = readAll(path);
+        const QByteArray saved = FileBytes(path);
         QVERIFY(!saved.isEmpty());
         QCOMPARE(saved.count('\n'), 30539);
         QVERIFY(saved.contains("\n1.500000\n"));
@@ -106,7 +96,7 @@ private slots:
         form->SaveProjectFile(path);
         QByteArray expected = saved;
         expected.replace("\n3.50\n", "\n3.5\n");
-        QCOMPARE(readAll(path), expected);
+        QCOMPARE(FileBytes(path), expected);
     }
 
     void truncatedProjectChangesNothing()
@@ -115,9 +105,9 @@ private slots:
         form->Edit9->setText(QStringLiteral("1.5"));
         QTest::keyClick(form->Edit9, Qt::Key_Return);
         form->SaveProjectFile(good);
-        const QByteArray bytes = readAll(good);
+        const QByteArray bytes = FileBytes(good);
         const QString cut = file(QStringLiteral("cut.prj"));
-        writeAll(cut, bytes.left(bytes.size() - 10));
+        WriteBytes(cut, bytes.left(bytes.size() - 10));
 
         form->Reset1Click();
         const QString rowBefore = form->Edit9->text();
@@ -144,11 +134,11 @@ private slots:
     {
         const QString good = file(QStringLiteral("fine.prj"));
         form->SaveProjectFile(good);
-        QList<QByteArray> lines = readAll(good).split('\n');
+        QList<QByteArray> lines = FileBytes(good).split('\n');
         QCOMPARE(lines.size(), 30540); // the last is empty
         lines[30472 + 27] = "5e-324"; // section 27's bandwidth
         const QString bad = file(QStringLiteral("narrow.prj"));
-        writeAll(bad, lines.join('\n'));
+        WriteBytes(bad, lines.join('\n'));
 
         form->LoadTargetFile(QStringLiteral(EQ_TEST_DATA_DIR "/condenser_target.dat"));
         form->Edit9->setText(QStringLiteral("1.5"));
@@ -200,7 +190,7 @@ private slots:
         form->LoadGroupSlotFile(9, project);
         const QString pic = file(QStringLiteral("group.log"));
         form->SavePicFile(pic);
-        const QByteArray bytes = readAll(pic);
+        const QByteArray bytes = FileBytes(pic);
         QCOMPARE(bytes.count('\n'), 3200);
         // The preset sections are flat: the first word is 1.0.
         QVERIFY(bytes.startsWith("DW 0x0020\nDW 0x0000\n"));
@@ -211,16 +201,16 @@ private slots:
     {
         const QString list = file(QStringLiteral("filters.prj"));
         form->SaveFilterListFile(list);
-        QCOMPARE(readAll(list), QByteArray::fromStdString(eqcore::FormatFilterList(form->model.bank)));
+        QCOMPARE(FileBytes(list), QByteArray::fromStdString(eqcore::FormatFilterList(form->model.bank)));
         QCOMPARE(form->Edit25->text(), list);
         const QString curve = file(QStringLiteral("manual.flt"));
         form->SaveCurveFile(curve, eqcore::ManualEqExportCurve(form->model));
-        QVERIFY(readAll(curve).startsWith("660\n 20.000000,"));
+        QVERIFY(FileBytes(curve).startsWith("660\n 20.000000,"));
         // A file that cannot be written is reported; an old one stays.
         const QString tooLong = file(QString(246, QLatin1Char('c')) + QStringLiteral(".flt"));
-        writeAll(tooLong, "old");
+        WriteBytes(tooLong, "old");
         form->SaveCurveFile(tooLong, eqcore::ManualEqExportCurve(form->model));
-        QCOMPARE(readAll(tooLong), QByteArray("old"));
+        QCOMPARE(FileBytes(tooLong), QByteArray("old"));
         QVERIFY2(form->statusText().contains(QStringLiteral("Save Failed")), qPrintable(form->statusText()));
     }
 
@@ -261,13 +251,13 @@ private slots:
         form->SaveProjectFile(folder.filePath(QStringLiteral("slot.prj")));
         const QString path = folder.filePath(QStringLiteral("old.") + kind);
         const QByteArray old = "the old file, longer than the limit, stays whole\n";
-        writeAll(path, old);
+        WriteBytes(path, old);
         const QStringList before = FolderNames(folder.path());
 
         const LimitedSaveRun run =
             RunLimitedSave({QStringLiteral("savesFailingPartWayKeepTheOldFile:") + kind}, path);
         QVERIFY2(run.finished, qPrintable(run.output));
-        QCOMPARE(readAll(path), old);
+        QCOMPARE(FileBytes(path), old);
         QCOMPARE(FolderNames(folder.path()), before);
         QVERIFY2(run.reported.contains(QStringLiteral("Save Failed")), qPrintable(run.output));
     }

@@ -9,6 +9,8 @@
 // old file and that report.
 #pragma once
 
+#include "filebytes.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -71,25 +73,6 @@ inline LimitedSaveRun RunLimitedSave(const QStringList &arguments, const QString
         if (line.startsWith(QLatin1String(kReportMarker)))
             run.reported += line.mid(static_cast<int>(std::char_traits<char>::length(kReportMarker)));
     return run;
-}
-
-inline QByteArray FileBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<cannot be read>");
-}
-
-inline void WriteBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        f.write(bytes);
-}
-
-// The names in `folder` (a failed save leaves no file of its own behind).
-inline QStringList FolderNames(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 } // namespace kesta::testsupport
