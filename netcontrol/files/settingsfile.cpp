@@ -385,8 +385,10 @@ bool IsSilent(const std::vector<Unanswered> &silent, int slot)
 // used. Either way the receiver is sent nothing in this load.
 std::string QueryFailure(const ComLink &link, const std::string &query)
 {
-    return link.CommandBuffer.empty() ? "did not answer the " + query + " query"
-                                      : "gave a reply to the " + query + " query that cannot be read";
+    // A write that failed leaves the command itself in the buffer.
+    const bool replied = !link.CommandBuffer.empty() && link.CommandBuffer[0] == '$';
+    return replied ? "gave a reply to the " + query + " query that cannot be read"
+                   : "did not answer the " + query + " query";
 }
 
 } // namespace
@@ -531,10 +533,8 @@ LoadResult ApplySettings(ComLink &link, ReceiverTable &table, const std::vector<
         const bool soundOn = l.status == "0" || l.status == "1";
         table.StatusText = l.status;
         table.SelectedIndex = s;
-        if (acked(msg::MuteCommand(a, !soundOn), "mute")) {
-            table.RxStatus[slot] = l.status;
+        if (acked(msg::MuteCommand(a, !soundOn), "mute"))
             view->SetSpeakerGlyph(table.StatusText);
-        }
         pause(20);
 
         DetailPage &page = l.IsM4b() ? m4bPage : k26Page;

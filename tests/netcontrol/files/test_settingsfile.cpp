@@ -491,6 +491,8 @@ TEST_F(SettingsFileSim, ReceiverIsSentNothingMoreAfterItsFirstUnansweredExchange
          false},
         {"group limits query", sim::Fault::silent(2, "%H"), m4bNewOnChannel, "%02H",
          "did not answer the group limits query", false, false},
+        {"group limits unreadable", sim::Fault::nonHex(2, "%H", -1, 4), m4bNewOnChannel, "%02H",
+         "gave a reply to the group limits query that cannot be read", false, false},
         {"squelch", sim::Fault::silent(2, "#F"), m4bNew, "#02F03", "did not answer the squelch command", true, false},
         {"squelch from another address", sim::Fault::wrongAddressed(2, 3, "#F"), m4bNew, "#02F03",
          "did not answer the squelch command", true, false},
