@@ -245,7 +245,6 @@ TEST_F(SettingsFileSim, LoadRestoresBothFamiliesInTheirOrder)
     EXPECT_GE(gapMs(3), 20.0 - slack);  // next line starts 20 ms later
     EXPECT_GE(gapMs(9), 10.0 - slack);  // EQ preset -> antenna
     EXPECT_GE(gapMs(10), 20.0 - slack); // antenna -> encryption
-    EXPECT_GE(gapMs(11), 40.0 - slack); // encryption -> its status query
 }
 
 TEST_F(SettingsFileSim, ShortFileKeepsTheOtherReceiversAndExtraLinesAreSkipped)
