@@ -773,3 +773,18 @@ TEST_F(SettingsFileSim, BankSavedWithoutASilentReceiverLoadsIntoTheOthers)
     for (const std::string &sent : line.Sent())
         EXPECT_NE(sent.substr(1, 2), "02") << sent;
 }
+
+TEST_F(SettingsFileSim, LineUnpluggedBeforeTheLoadNamesEveryReceiverAndSendsNoSetting)
+{
+    ASSERT_TRUE(line.Start(SaveBank()));
+    Discover(line, {{1, "K26"}, {2, "M4b"}});
+    line.simulator->hangUp();
+    const ParsedFile f = ParseFile(K26Line + "\r\n" + M4bLine + "\r\n");
+    ASSERT_TRUE(f.ok());
+    const LoadResult r = Load(line, f.lines);
+    EXPECT_TRUE(r.appliedSlots.empty());
+    ASSERT_EQ(r.unanswered.size(), 2u);
+    EXPECT_EQ(LoadReport(r, f.lines),
+              "Receiver 01 (slot 1) did not answer the squelch query; no setting was sent to it.\n"
+              "Receiver 02 (slot 2) did not answer the squelch query; no setting was sent to it.\n");
+}
