@@ -88,13 +88,16 @@ public:
     virtual void TuneOffline(const std::string & /*text*/) {}
 };
 
-// A receiver that stopped answering during a load. It is sent nothing more
-// in that load: a late answer of its would otherwise be read as the answer
-// to its next command.
+// A receiver that stopped answering during a load (or, in the check, gave
+// an answer that cannot be used). It is sent nothing more in that load: a
+// late answer of its would otherwise be read as the answer to its next
+// command.
 struct Unanswered {
     int slot = 0;
     std::string address;
-    std::string what;          // "did not answer the name command", ...
+    // "did not answer the name command", "gave a reply to the group limits
+    // query that cannot be read", ...
+    std::string what;
     bool settingsSent = false; // some of its line's settings had gone out
 };
 
@@ -134,7 +137,9 @@ LoadCheck CheckAgainstReceivers(ComLink &link, ReceiverTable &table, const std::
 // Applies checked lines: line s only to the receiver found in slot s with the
 // same model and address. ReceiverCount is left as discovery set it. The
 // receivers in `silent` (from the check) are sent nothing; a receiver that
-// leaves an exchange unanswered is sent nothing more.
+// leaves an exchange unanswered is sent nothing more. The encryption
+// command's answer is not read (none is defined): a status query after it
+// tells whether the receiver took it.
 LoadResult ApplySettings(ComLink &link, ReceiverTable &table, const std::vector<Line> &lines,
                          LoadView *view = nullptr, const std::vector<Unanswered> &silent = {});
 
