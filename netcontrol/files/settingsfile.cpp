@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 
 #include <algorithm>
+#include <array>
 
 namespace settingsfile {
 namespace {
@@ -251,16 +252,21 @@ SaveResult CollectSettings(ComLink &link, ReceiverTable &table)
             }
         }
 
-        // The file keeps group and channel as one hex digit each; a receiver
-        // on a group above 15 cannot be written there.
-        const bool groupFits = l.group.size() == 1 && l.channel.size() == 1;
-        if (!groupFits) {
-            const auto g = frame::parseHex(l.group);
-            problem("group " + (g ? std::to_string(*g) : l.group)
-                    + " does not fit the file, which holds groups 1 to 15");
-        }
+        // The file keeps group and channel as one hex digit each (channel 16
+        // as "0"); a receiver on a group above 15 or a channel above 16
+        // cannot be written there, and the reason names the one that does
+        // not fit.
+        const bool groupFits = l.group.size() == 1, channelFits = l.channel.size() == 1;
+        auto number = [](const std::string &hexText) {
+            const auto v = frame::parseHex(hexText);
+            return v ? std::to_string(*v) : hexText;
+        };
+        if (!groupFits)
+            problem("group " + number(l.group) + " does not fit the file, which holds groups 1 to 15");
+        if (!channelFits)
+            problem("channel " + number(l.channel) + " does not fit the file, which holds channels 1 to 16");
         // What the table holds from discovery must fit the file as well.
-        if (squelchAnswered && groupFits) {
+        if (squelchAnswered && groupFits && channelFits) {
             std::string why;
             if (!ParseLine(FormatLine(l), &why))
                 problem(why);
@@ -315,44 +321,158 @@ int SlotOfLine(const ReceiverTable &table, const Line &l, int lineNumber)
     return 0;
 }
 
+// The group and channel limits of one receiver, from its group limits reply.
+struct GroupLimits {
+    int groups = 0;
+    std::array<int, 17> channels {}; // by group 1..16; entry 0 for every group in the new form
+    bool oneCountForAll = false;
+    int ChannelsOf(int group) const
+    {
+        if (oneCountForAll)
+            return channels[0];
+        return group >= 1 && group <= 16 ? channels[static_cast<size_t>(group)] : 0;
+    }
+};
+
+// New form (firmware from 1.2): "$aa" + group count (2 hex) + channels per
+// group (2 hex) + CR. Old form: "$aa" + group count (1 hex digit) + one hex
+// digit per group, "0" meaning 16, + CR. Nothing for anything else.
+std::optional<GroupLimits> ParseGroupLimits(const std::string &r, bool newForm)
+{
+    GroupLimits out;
+    if (r.size() < 5 || r.back() != '\r')
+        return std::nullopt;
+    if (newForm) {
+        const auto groups = frame::parseHex(frame::field(r, 4, 2)), channels = frame::parseHex(frame::field(r, 6, 2));
+        if (r.size() != 8 || !allOf(r.substr(3, 4), isUpperHexDigit) || !groups || !channels)
+            return std::nullopt;
+        out.groups = static_cast<int>(*groups);
+        out.channels[0] = static_cast<int>(*channels);
+        out.oneCountForAll = true;
+        return out;
+    }
+    if (!isUpperHexDigit(r[3]))
+        return std::nullopt;
+    out.groups = static_cast<int>(*frame::parseHex(r.substr(3, 1)));
+    if (r.size() != static_cast<size_t>(5 + out.groups))
+        return std::nullopt;
+    for (int g = 1; g <= out.groups; ++g) {
+        const char c = r[static_cast<size_t>(3 + g)];
+        if (!isUpperHexDigit(c))
+            return std::nullopt;
+        const int n = static_cast<int>(*frame::parseHex(std::string(1, c)));
+        out.channels[static_cast<size_t>(g)] = n == 0 ? 16 : n;
+    }
+    return out;
+}
+
+// The status character of a version/status reply of receiver `a`:
+// "$aa" + version (3) + status + band code + CR. Nothing for anything else,
+// a bare acknowledgement among them.
+std::optional<char> StatusOfReply(const std::string &r, const std::string &a)
+{
+    if (r.size() < 8 || r.back() != '\r' || !frame::echoMatches(r, a) || r[6] == '\r')
+        return std::nullopt;
+    return r[6];
+}
+
+bool IsSilent(const std::vector<Unanswered> &silent, int slot)
+{
+    return std::any_of(silent.begin(), silent.end(), [slot](const Unanswered &u) { return u.slot == slot; });
+}
+
+// Why a query of the check failed: no answer at all, or one that cannot be
+// used. Either way the receiver is sent nothing in this load.
+std::string QueryFailure(const ComLink &link, const std::string &query)
+{
+    // A write that failed leaves the command itself in the buffer.
+    const bool replied = !link.CommandBuffer.empty() && link.CommandBuffer[0] == '$';
+    return replied ? "gave a reply to the " + query + " query that cannot be read"
+                   : "did not answer the " + query + " query";
+}
+
 } // namespace
 
-std::vector<Refusal> CheckAgainstReceivers(ComLink &link, ReceiverTable &table, const std::vector<Line> &lines)
+LoadCheck CheckAgainstReceivers(ComLink &link, ReceiverTable &table, const std::vector<Line> &lines)
 {
-    std::vector<Refusal> out;
+    LoadCheck out;
     DetailPage k26Page(PageFamily::K26, link, table);
     DetailPage m4bPage(PageFamily::M4b, link, table);
     const int count = static_cast<int>(std::min<size_t>(lines.size(), MaxReceivers));
     for (int s = 1; s <= count; ++s) {
         const Line &l = lines[static_cast<size_t>(s - 1)];
         const int slot = SlotOfLine(table, l, s);
-        if (slot == 0)
+        if (slot == 0 || IsSilent(out.unanswered, slot))
             continue;
+        const auto slotIndex = static_cast<size_t>(slot);
+        auto silent = [&](const std::string &query) {
+            out.unanswered.push_back({slot, l.address, QueryFailure(link, query), false});
+        };
         DetailPage &page = l.IsM4b() ? m4bPage : k26Page;
         page.DetailSlot = slot;
         page.Address = l.address;
-        // A receiver that does not answer cannot be checked here; what it
-        // then does not take is named after the load.
-        if (page.ReadSquelch()) {
-            const auto level = frame::parseHex(l.squelch), max = frame::parseHex(table.SquelchMaxText);
-            if (level && max && *level > *max)
-                out.push_back({s, "squelch level " + l.squelch + " is above the maximum " + table.SquelchMaxText
-                                      + " of receiver " + l.address});
+        link.CommandBuffer.clear();
+        if (!page.ReadSquelch()) {
+            silent("squelch");
+            continue;
         }
-        if (l.IsM4b() && page.ReadEqPreset() && page.EqMaxText.size() == 2 && allOf(page.EqMaxText, isDigit)
-            && std::stoi(l.eqPreset) > std::stoi(page.EqMaxText))
-            out.push_back({s, "EQ preset " + l.eqPreset + " is above the highest preset " + page.EqMaxText
-                                  + " of receiver " + l.address});
+        const auto level = frame::parseHex(l.squelch), max = frame::parseHex(table.SquelchMaxText);
+        if (level && max && *level > *max)
+            out.refused.push_back({s, "squelch level " + l.squelch + " is above the maximum " + table.SquelchMaxText
+                                          + " of receiver " + l.address});
+        if (l.IsM4b()) {
+            link.CommandBuffer.clear();
+            if (!page.ReadEqPreset()) {
+                silent("EQ preset");
+                continue;
+            }
+            if (page.EqMaxText.size() == 2 && allOf(page.EqMaxText, isDigit)
+                && std::stoi(l.eqPreset) > std::stoi(page.EqMaxText))
+                out.refused.push_back({s, "EQ preset " + l.eqPreset + " is above the highest preset "
+                                              + page.EqMaxText + " of receiver " + l.address});
+        }
+        // A line on a group and channel: both must exist on this receiver,
+        // or its squelch, mute and name would go out and the group/channel
+        // fail only afterwards.
+        if (l.status != "0" && l.status != "2")
+            continue;
+        if (!msg::VersionNumber(table.RxVersion[slotIndex])) {
+            const std::string r = link.Exchange(msg::VersionStatusQuery(l.address));
+            if (!StatusOfReply(r, l.address)) {
+                silent("version");
+                continue;
+            }
+            table.RxVersion[slotIndex] = frame::field(r, 4, 1) + "." + frame::field(r, 5, 2);
+        }
+        // The limits reply has its new form from firmware 1.2 in both
+        // families (the group/channel command of the M4b only from 2.0).
+        const std::string r = link.Exchange(msg::GroupLimitsQuery(l.address));
+        const auto limits = ParseGroupLimits(r, msg::VersionAtLeast(table.RxVersion[slotIndex], 1.2f));
+        if (!limits) {
+            silent("group limits");
+            continue;
+        }
+        const int group = static_cast<int>(*frame::parseHex(l.group));
+        const int channel = l.channel == "0" ? 16 : static_cast<int>(*frame::parseHex(l.channel));
+        if (group > limits->groups)
+            out.refused.push_back({s, "group " + std::to_string(group) + " is beyond the "
+                                          + std::to_string(limits->groups) + " groups of receiver " + l.address});
+        else if (channel > limits->ChannelsOf(group))
+            out.refused.push_back({s, "channel " + std::to_string(channel) + " is beyond the "
+                                          + std::to_string(limits->ChannelsOf(group)) + " channels of group "
+                                          + std::to_string(group) + " of receiver " + l.address});
     }
     return out;
 }
 
-LoadResult ApplySettings(ComLink &link, ReceiverTable &table, const std::vector<Line> &lines, LoadView *view)
+LoadResult ApplySettings(ComLink &link, ReceiverTable &table, const std::vector<Line> &lines, LoadView *view,
+                         const std::vector<Unanswered> &silent)
 {
     static LoadView nullView;
     if (!view)
         view = &nullView;
     LoadResult out;
+    out.unanswered = silent;
     DetailPage k26Page(PageFamily::K26, link, table);
     DetailPage m4bPage(PageFamily::M4b, link, table);
     const int count = static_cast<int>(std::min<size_t>(lines.size(), MaxReceivers));
@@ -366,34 +486,56 @@ LoadResult ApplySettings(ComLink &link, ReceiverTable &table, const std::vector<
             out.skippedLines.push_back(n);
             continue;
         }
+        // A receiver that stopped answering is sent nothing more.
+        if (IsSilent(out.unanswered, s))
+            continue;
         const auto slot = static_cast<size_t>(s);
         const std::string &a = l.address;
         std::vector<std::string> notTaken;
-        // Every command's answer is read: a setting counts only when the
-        // receiver acknowledged it.
-        auto acked = [&](const std::string &command, const char *what) {
-            if (!msg::IsExactAck(link.Exchange(command), a)) {
+        bool answering = true, sent = false;
+        std::string lost;
+        // Every exchange's answer is read. Once one goes unanswered, the
+        // receiver's later commands are not sent: a late answer would be
+        // taken for theirs.
+        auto ask = [&](const std::string &command, const std::string &exchange) -> std::string {
+            if (!answering)
+                return {};
+            if (command.empty()) {
+                notTaken.push_back(exchange);
+                return {};
+            }
+            sent = sent || command[0] == '#';
+            const std::string r = link.Exchange(command);
+            if (r.empty()) {
+                answering = false;
+                lost = exchange;
+            }
+            return r;
+        };
+        // A setting counts only when the receiver acknowledged it.
+        auto acked = [&](const std::string &command, const std::string &what) {
+            const std::string r = ask(command, what + " command");
+            if (r.empty())
+                return false;
+            if (!msg::IsExactAck(r, a)) {
                 notTaken.push_back(what);
                 return false;
             }
             return true;
         };
-
-        table.RxGroup[slot] = table.GroupText = l.group;
-        table.ChannelText = l.channel;
-        table.RxChannel[slot] = l.channel == "0" ? "10" : l.channel;
-        table.RxFrequency[slot] = table.FrequencyText = l.frequency;
-        table.StatusText = l.status;
+        auto pause = [&](int ms) {
+            if (answering)
+                platform::sleepMs(ms);
+        };
 
         acked(msg::SquelchCommand(a, l.squelch), "squelch");
-        platform::sleepMs(10);
+        pause(10);
         const bool soundOn = l.status == "0" || l.status == "1";
-        const bool muteTaken = acked(msg::MuteCommand(a, !soundOn), "mute");
-        platform::sleepMs(20);
-
+        table.StatusText = l.status;
         table.SelectedIndex = s;
-        if (muteTaken)
+        if (acked(msg::MuteCommand(a, !soundOn), "mute"))
             view->SetSpeakerGlyph(table.StatusText);
+        pause(20);
 
         DetailPage &page = l.IsM4b() ? m4bPage : k26Page;
         page.DetailSlot = s;
@@ -408,26 +550,32 @@ LoadResult ApplySettings(ComLink &link, ReceiverTable &table, const std::vector<
         if (l.status == "0" || l.status == "2") {
             // The file holds group and channel as one hex digit each ("0" is
             // channel 16); they go out in the form the receiver's firmware
-            // takes.
-            if (table.RxVersion[slot].empty())
-                table.ReadVersionStatus(s);
+            // takes. The check has made sure the receiver has both.
             const int group = static_cast<int>(*frame::parseHex(l.group));
             const int channel = static_cast<int>(*frame::parseHex(l.channel));
             const std::string command = table.NewGroupChannelForm(s)
                 ? msg::GroupChannelCommandNew(a, group, channel == 0 ? 16 : channel)
                 : msg::GroupChannelCommandOld(a, l.group[0], channel == 0 ? 16 : channel);
-            const std::string r = link.Exchange(command);
+            const std::string r = ask(command, "group/channel command");
             const std::string code = frame::field(r, 4, 4);
             if (!r.empty() && frame::echoMatches(r, a) && r.size() == 8 && code.size() == 4
                 && allOf(code, isUpperHexDigit)) {
-                table.RxFrequency[slot] = code;
-                table.FrequencyText = code;
-            } else {
+                table.RxGroup[slot] = table.GroupText = l.group;
+                table.ChannelText = l.channel;
+                table.RxChannel[slot] = l.channel == "0" ? "10" : l.channel;
+                table.RxFrequency[slot] = table.FrequencyText = code;
+            } else if (answering) {
                 notTaken.push_back("group/channel");
             }
         } else {
+            // The page's tune: any four-character answer confirms it; then
+            // one level poll, as the page measures after a tune.
             const long kHz = *frame::parseHex(l.frequency) * 25;
-            if (page.TuneAndMeasure(kHz).outcome != DetailPage::Outcome::Confirmed) {
+            const std::string r = ask(msg::TuneCommand(a, kHz), "tune command");
+            if (r.size() == 4) {
+                table.RxFrequency[slot] = table.FrequencyText = l.frequency;
+                ask(msg::StatusPoll(a), "level poll");
+            } else if (answering) {
                 notTaken.push_back("tune");
                 if (!l.IsM4b())
                     view->TuneOffline("     " + a + "  Offline");
@@ -437,11 +585,31 @@ LoadResult ApplySettings(ComLink &link, ReceiverTable &table, const std::vector<
         if (l.IsM4b()) {
             page.EqPresetText = l.eqPreset;
             acked(msg::EqPresetCommand(a, std::stoi(l.eqPreset)), "EQ preset");
-            platform::sleepMs(10);
+            pause(10);
             acked(msg::AntennaCommand(a, msg::Antenna::Diversity), "antenna");
-            platform::sleepMs(20);
-            acked(msg::EncryptionCommand(a, l.encryption != "0"), "encryption");
-            platform::sleepMs(40);
+            pause(20);
+            if (answering) {
+                // No answer to the encryption command is defined: it is not
+                // read. One that comes anyway arrives during the pause and is
+                // dropped before the status query goes out; the status then
+                // shows whether the receiver took the setting.
+                const bool on = l.encryption != "0";
+                sent = true;
+                link.SendOnly(msg::EncryptionCommand(a, on));
+                platform::sleepMs(40);
+                std::string r = ask(msg::VersionStatusQuery(a), "status query");
+                // An answer to the encryption command that came later than
+                // the pause: the status reply follows it.
+                if (msg::IsExactAck(r, a))
+                    r = ask(msg::VersionStatusQuery(a), "status query");
+                if (const auto status = StatusOfReply(r, a)) {
+                    // Status bit 5 set means encryption off.
+                    if (((static_cast<unsigned char>(*status) & 0x20) == 0) != on)
+                        notTaken.push_back("encryption");
+                } else if (answering) {
+                    notTaken.push_back("encryption");
+                }
+            }
         }
         if (!notTaken.empty()) {
             std::string what;
@@ -449,7 +617,10 @@ LoadResult ApplySettings(ComLink &link, ReceiverTable &table, const std::vector<
                 what += (what.empty() ? "" : ", ") + w;
             out.unconfirmed.push_back({s, a, what});
         }
-        out.appliedSlots.push_back(s);
+        if (!answering)
+            out.unanswered.push_back({s, a, "did not answer the " + lost, sent});
+        if (sent)
+            out.appliedSlots.push_back(s);
     }
     return out;
 }
@@ -459,6 +630,23 @@ std::string UnconfirmedText(const std::vector<SaveProblem> &unconfirmed)
     std::string out;
     for (const SaveProblem &p : unconfirmed)
         out += "Receiver " + p.address + " (slot " + std::to_string(p.slot) + ") did not take: " + p.what + "\n";
+    return out;
+}
+
+std::string LoadReport(const LoadResult &result, const std::vector<Line> &lines)
+{
+    std::string out;
+    for (const int n : result.skippedLines) {
+        if (n < 1 || static_cast<size_t>(n) > lines.size())
+            continue;
+        const Line &l = lines[static_cast<size_t>(n - 1)];
+        out += "Line " + std::to_string(n) + " was skipped: no " + l.model + " receiver at address " + l.address
+            + " was found on the line.\n";
+    }
+    for (const Unanswered &u : result.unanswered)
+        out += "Receiver " + u.address + " (slot " + std::to_string(u.slot) + ") " + u.what + "; "
+            + (u.settingsSent ? "nothing more was sent to it" : "no setting was sent to it") + ".\n";
+    out += UnconfirmedText(result.unconfirmed);
     return out;
 }
 

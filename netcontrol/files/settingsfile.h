@@ -88,26 +88,59 @@ public:
     virtual void TuneOffline(const std::string & /*text*/) {}
 };
 
+// A receiver that stopped answering during a load (or, in the check, gave
+// an answer that cannot be used). It is sent nothing more in that load: a
+// late answer of its would otherwise be read as the answer to its next
+// command.
+struct Unanswered {
+    int slot = 0;
+    std::string address;
+    // "did not answer the name command", "gave a reply to the group limits
+    // query that cannot be read", ...
+    std::string what;
+    bool settingsSent = false; // some of its line's settings had gone out
+};
+
 struct LoadResult {
+    // Slots that were sent settings of their line (all or some of them).
     std::vector<int> appliedSlots;
     // Lines whose model or address differ from the receiver of their slot,
     // or that have no receiver found in their slot.
     std::vector<int> skippedLines;
-    // Receivers that did not acknowledge one or more of the settings sent
-    // (`what` lists them: "squelch, name").
+    // Receivers that answered, but did not acknowledge one or more of the
+    // settings sent (`what` lists them: "squelch, name").
     std::vector<SaveProblem> unconfirmed;
+    // Receivers that stopped answering, in the check or while applying.
+    std::vector<Unanswered> unanswered;
 };
 // "Receiver 05 (slot 1) did not take: name" lines for a message box.
 std::string UnconfirmedText(const std::vector<SaveProblem> &unconfirmed);
+// The closing message of a load: the skipped lines with the receiver each
+// was for, the receivers that stopped answering and what they did not take.
+// Empty when everything went as the file says.
+std::string LoadReport(const LoadResult &result, const std::vector<Line> &lines);
 
-// The part of the whole-file check that needs the receivers: for each line
-// that will be applied, its squelch level against the receiver's maximum and
-// (M4b) its EQ preset against the receiver's highest preset. Sends queries
-// only.
-std::vector<Refusal> CheckAgainstReceivers(ComLink &link, ReceiverTable &table, const std::vector<Line> &lines);
+struct LoadCheck {
+    // Values beyond what a receiver has: the file is not loaded at all.
+    std::vector<Refusal> refused;
+    // Receivers that did not answer the check: they get nothing.
+    std::vector<Unanswered> unanswered;
+    bool ok() const { return refused.empty(); }
+};
+// The part of the whole-file check that needs the receivers, for each line
+// that will be applied: its squelch level against the receiver's maximum,
+// (M4b) its EQ preset against the receiver's highest preset and, for a line
+// on a group and channel, both against the receiver's group and channel
+// limits. Sends queries only, and nothing more to a receiver once one of
+// them went unanswered.
+LoadCheck CheckAgainstReceivers(ComLink &link, ReceiverTable &table, const std::vector<Line> &lines);
 // Applies checked lines: line s only to the receiver found in slot s with the
-// same model and address. ReceiverCount is left as discovery set it.
+// same model and address. ReceiverCount is left as discovery set it. The
+// receivers in `silent` (from the check) are sent nothing; a receiver that
+// leaves an exchange unanswered is sent nothing more. The encryption
+// command's answer is not read (none is defined): a status query after it
+// tells whether the receiver took it.
 LoadResult ApplySettings(ComLink &link, ReceiverTable &table, const std::vector<Line> &lines,
-                         LoadView *view = nullptr);
+                         LoadView *view = nullptr, const std::vector<Unanswered> &silent = {});
 
 } // namespace settingsfile

@@ -530,23 +530,28 @@ void TForm1::Load1Click()
         } else {
             // Nothing of a file with a single bad line goes on the line.
             const settingsfile::ParsedFile file = settingsfile::ParseFile(bytes);
-            std::vector<settingsfile::Refusal> refused = file.refused;
-            if (file.ok())
-                refused = settingsfile::CheckAgainstReceivers(Link(), Table(), file.lines);
-            if (!refused.empty()) {
-                Dialogs().message(QStringLiteral("%1 was not loaded; no setting was sent.\n%2")
-                                      .arg(path, QString::fromStdString(settingsfile::RefusalText(refused))));
-            } else {
-                MainScreenLoadView view(*this);
-                try {
-                    const settingsfile::LoadResult r = settingsfile::ApplySettings(Link(), Table(), file.lines, &view);
-                    if (!r.unconfirmed.empty())
-                        Dialogs().message(
-                            QStringLiteral("%1 was loaded, but these receivers did not take every setting:\n%2")
-                                .arg(path, QString::fromStdString(settingsfile::UnconfirmedText(r.unconfirmed))));
-                } catch (const std::exception &e) {
-                    ReportError(e);
+            try {
+                settingsfile::LoadCheck check;
+                check.refused = file.refused;
+                if (file.ok())
+                    check = settingsfile::CheckAgainstReceivers(Link(), Table(), file.lines);
+                if (!check.ok()) {
+                    Dialogs().message(QStringLiteral("%1 was not loaded; no setting was sent.\n%2")
+                                          .arg(path, QString::fromStdString(settingsfile::RefusalText(check.refused))));
+                } else {
+                    MainScreenLoadView view(*this);
+                    const settingsfile::LoadResult r =
+                        settingsfile::ApplySettings(Link(), Table(), file.lines, &view, check.unanswered);
+                    // A file that changed nothing says why, as does one that
+                    // changed less than it holds.
+                    const QString report = QString::fromStdString(settingsfile::LoadReport(r, file.lines));
+                    if (r.appliedSlots.empty())
+                        Dialogs().message(QStringLiteral("%1 was not loaded; no setting was sent.\n%2").arg(path, report));
+                    else if (!report.isEmpty())
+                        Dialogs().message(QStringLiteral("%1 was loaded, with these exceptions:\n%2").arg(path, report));
                 }
+            } catch (const std::exception &e) {
+                ReportError(e);
             }
         }
     }
@@ -583,6 +588,9 @@ void TForm1::Save1Click()
         if (box.clickedButton() == others) {
             result.lines = settingsfile::AnsweredLines(result);
             write = !result.lines.empty();
+            if (!write)
+                Dialogs().message(QStringLiteral("Nothing was saved: no receiver's settings can be saved.\n%1")
+                                      .arg(QString::fromStdString(settingsfile::ProblemText(result.problems))));
             break;
         }
         if (box.clickedButton() != box.button(QMessageBox::Retry))

@@ -217,7 +217,8 @@ TEST_F(SettingsFileSim, LoadRestoresBothFamiliesInTheirOrder)
     // "B1" and then a tune, which the page follows with one level poll.
     EXPECT_EQ(line.Sent(), (std::vector<std::string> {
                                "#01F05", "#01B0", "#01CVOCAL1", "#01D10",
-                               "#02F03", "#02B1", "#02CPASTOR", "#02K7E90", "%02N", "#02G03", "#02R0", "#02Q1"}));
+                               "#02F03", "#02B1", "#02CPASTOR", "#02K7E90", "%02N", "#02G03", "#02R0", "#02Q1",
+                               "%02B"}));
     const auto k = *line.simulator->receiver(1);
     EXPECT_EQ(k.name, "VOCAL1");
     EXPECT_EQ(k.channel, 16);
@@ -233,7 +234,7 @@ TEST_F(SettingsFileSim, LoadRestoresBothFamiliesInTheirOrder)
 
     // The pauses after the commands whose replies are not read.
     const auto e = SentEntries(*line.simulator);
-    ASSERT_EQ(e.size(), 12u);
+    ASSERT_EQ(e.size(), 13u);
     // The simulator stamps a line when it reads its CR, which a busy machine
     // may delay by a few milliseconds; a pause that was left out would show
     // as a gap of well under a millisecond.
@@ -411,55 +412,302 @@ TEST_F(SettingsFileSim, NewFirmwareGroupAndChannelAreSavedAndLoadedInTheirOwnFor
     EXPECT_EQ(line.simulator->receiver(6)->channel, 16);
 }
 
-TEST_F(SettingsFileSim, GroupAboveFifteenIsNamedAsTheReasonTheReceiverCannotBeSaved)
-{
-    ASSERT_TRUE(line.Start(NewFirmwareBank()));
-    line.simulator->updateReceiver(6, [](sim::Receiver &rx) { rx.group = 18; });
-    Discover(line, {{5, "K26"}, {6, "M4b"}});
-    const SaveResult saved = CollectSettings(line.link, line.table);
-    ASSERT_EQ(saved.problems.size(), 1u) << ProblemText(saved.problems);
-    EXPECT_EQ(saved.problems[0].address, "06");
-    EXPECT_EQ(saved.problems[0].what, "group 18 does not fit the file, which holds groups 1 to 15");
-    // The others can still be saved.
-    ASSERT_EQ(AnsweredLines(saved).size(), 1u);
-    EXPECT_EQ(AnsweredLines(saved)[0].address, "05");
-}
-
-TEST_F(SettingsFileSim, LoadNamesEverySettingAReceiverDidNotTake)
+TEST_F(SettingsFileSim, GroupOrChannelTooWideForTheFileIsNamedAsTheReasonTheReceiverCannotBeSaved)
 {
     struct Case {
         const char *what;
-        sim::Fault fault;
-        const char *notTaken;
+        int group, channel;
+        std::vector<std::string> problems;
     } cases[] = {
-        {"name", sim::Fault::silent(2, "#C", 1), "name"},
-        {"squelch", sim::Fault::wrongAddressed(2, 3, "#F", 1), "squelch"},
-        {"mute", sim::Fault::silent(2, "#B", 1), "mute"},
-        {"tune", sim::Fault::silent(2, "#K"), "tune"},
-        {"EQ preset", sim::Fault::silent(2, "#G", 1), "EQ preset"},
-        {"antenna", sim::Fault::truncated(2, "#R", 1), "antenna"},
-        {"encryption", sim::Fault::silent(2, "#Q", 1), "encryption"},
+        {"group 18", 18, 1, {"group 18 does not fit the file, which holds groups 1 to 15"}},
+        {"channel 17", 2, 17, {"channel 17 does not fit the file, which holds channels 1 to 16"}},
+        {"both", 16, 20,
+         {"group 16 does not fit the file, which holds groups 1 to 15",
+          "channel 20 does not fit the file, which holds channels 1 to 16"}},
     };
-    ASSERT_TRUE(line.Start(SaveBank()));
-    Discover(line, {{1, "K26"}, {2, "M4b"}});
-    const ParsedFile f = ParseFile(K26Line + "\r\n" + "M4b,02,NEWNAM,1,1,7E90,03,3,1,03\r\n");
-    ASSERT_TRUE(f.ok());
+    ASSERT_TRUE(line.Start(NewFirmwareBank()));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
+        line.simulator->updateReceiver(6, [&](sim::Receiver &rx) {
+            rx.group = c.group;
+            rx.channel = c.channel;
+        });
+        Discover(line, {{5, "K26"}, {6, "M4b"}});
+        const SaveResult saved = CollectSettings(line.link, line.table);
+        std::vector<std::string> named;
+        for (const SaveProblem &p : saved.problems) {
+            EXPECT_EQ(p.address, "06");
+            named.push_back(p.what);
+        }
+        EXPECT_EQ(named, c.problems);
+        // The others can still be saved.
+        ASSERT_EQ(AnsweredLines(saved).size(), 1u);
+        EXPECT_EQ(AnsweredLines(saved)[0].address, "05");
+    }
+}
+
+namespace {
+
+// The whole load as the menu runs it: the check, then the lines.
+LoadResult Load(SimLine &line, const std::vector<Line> &lines)
+{
+    const LoadCheck check = CheckAgainstReceivers(line.link, line.table, lines);
+    EXPECT_TRUE(check.ok()) << RefusalText(check.refused);
+    return ApplySettings(line.link, line.table, lines, nullptr, check.unanswered);
+}
+
+// The lines sent to one address, in order.
+std::vector<std::string> SentTo(const SimLine &line, const std::string &address)
+{
+    std::vector<std::string> out;
+    for (const std::string &s : line.Sent())
+        if (s.size() >= 3 && s.compare(1, 2, address) == 0)
+            out.push_back(s);
+    return out;
+}
+
+} // namespace
+
+TEST_F(SettingsFileSim, ReceiverIsSentNothingMoreAfterItsFirstUnansweredExchange)
+{
+    // The receiver at 02 leaves one exchange of the load unanswered (a
+    // receiver switched off, or one that refuses a value and so stays
+    // silent); the simulator would answer everything after it, so any later
+    // frame to 02 in its log was sent after the receiver had gone quiet.
+    const std::string m4bNew = "M4b,02,NEWNAM,1,1,7E90,03,3,1,03";
+    const std::string m4bNewOnChannel = "M4b,02,NEWNAM,1,2,7E90,03,0,1,03";
+    struct Case {
+        const char *what;
+        sim::Fault fault;
+        std::string second; // the line of receiver 02
+        const char *lastSent;
+        const char *named;
+        bool settingsSent;
+        bool nameTaken;
+    } cases[] = {
+        {"switched off", sim::Fault::silent(2), m4bNew, "%02F", "did not answer the squelch query", false, false},
+        {"EQ preset query", sim::Fault::silent(2, "%G"), m4bNew, "%02G", "did not answer the EQ preset query", false,
+         false},
+        {"group limits query", sim::Fault::silent(2, "%H"), m4bNewOnChannel, "%02H",
+         "did not answer the group limits query", false, false},
+        {"group limits unreadable", sim::Fault::nonHex(2, "%H", -1, 4), m4bNewOnChannel, "%02H",
+         "gave a reply to the group limits query that cannot be read", false, false},
+        {"squelch", sim::Fault::silent(2, "#F"), m4bNew, "#02F03", "did not answer the squelch command", true, false},
+        {"squelch from another address", sim::Fault::wrongAddressed(2, 3, "#F"), m4bNew, "#02F03",
+         "did not answer the squelch command", true, false},
+        {"mute", sim::Fault::silent(2, "#B"), m4bNew, "#02B1", "did not answer the mute command", true, false},
+        {"name", sim::Fault::silent(2, "#C"), m4bNew, "#02CNEWNAM", "did not answer the name command", true, false},
+        {"tune", sim::Fault::silent(2, "#K"), m4bNew, "#02K7E90", "did not answer the tune command", true, true},
+        {"group/channel", sim::Fault::silent(2, "#D"), m4bNewOnChannel, "#02D0102",
+         "did not answer the group/channel command", true, true},
+        {"EQ preset", sim::Fault::silent(2, "#G"), m4bNew, "#02G03", "did not answer the EQ preset command", true,
+         true},
+        {"antenna cut short", sim::Fault::truncated(2, "#R"), m4bNew, "#02R0", "did not answer the antenna command",
+         true, true},
+        {"status after the encryption", sim::Fault::silent(2, "%B"), m4bNew, "%02B",
+         "did not answer the status query", true, true},
+    };
+    sim::Bank bank = SaveBank();
+    sim::Receiver third = BandReceiver(sim::Family::K26, 3, "1.20");
+    third.name = "DRUMS ";
+    bank.add(third);
+    ASSERT_TRUE(line.Start(std::move(bank)));
+    Discover(line, {{1, "K26"}, {2, "M4b"}, {3, "K26"}});
+    const std::string k26Third = "K26,03,DRUMS ,1,2,7E14,05,0";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const ParsedFile f = ParseFile(K26Line + "\r\n" + c.second + "\r\n" + k26Third + "\r\n");
+        ASSERT_TRUE(f.ok()) << RefusalText(f.refused);
         line.simulator->clearFaults();
         line.simulator->updateReceiver(2, [](sim::Receiver &rx) { rx.name = "PASTOR"; });
         line.table.RxName[2] = "PASTOR";
         line.simulator->addFault(c.fault);
-        const LoadResult r = ApplySettings(line.link, line.table, f.lines);
-        ASSERT_EQ(r.unconfirmed.size(), 1u) << UnconfirmedText(r.unconfirmed);
-        EXPECT_EQ(r.unconfirmed[0].address, "02");
-        EXPECT_EQ(r.unconfirmed[0].what, c.notTaken);
-        EXPECT_NE(UnconfirmedText(r.unconfirmed).find("Receiver 02 (slot 2) did not take: "), std::string::npos);
+        line.simulator->clearLog();
+        const LoadResult r = Load(line, f.lines);
+
+        const std::vector<std::string> to02 = SentTo(line, "02");
+        ASSERT_FALSE(to02.empty());
+        const auto isLast = [&](const std::string &sent) { return sent.rfind(c.lastSent, 0) == 0; };
+        EXPECT_TRUE(isLast(to02.back())) << to02.back();
+        EXPECT_EQ(std::count_if(to02.begin(), to02.end(), isLast), 1);
+        ASSERT_EQ(r.unanswered.size(), 1u);
+        EXPECT_EQ(r.unanswered[0].address, "02");
+        EXPECT_EQ(r.unanswered[0].slot, 2);
+        EXPECT_EQ(r.unanswered[0].what, c.named);
+        EXPECT_EQ(r.unanswered[0].settingsSent, c.settingsSent);
+        EXPECT_TRUE(r.unconfirmed.empty()) << UnconfirmedText(r.unconfirmed);
+        const std::string report = LoadReport(r, f.lines);
+        EXPECT_NE(report.find(std::string("Receiver 02 (slot 2) ") + c.named), std::string::npos) << report;
+        EXPECT_NE(report.find(c.settingsSent ? "nothing more was sent to it" : "no setting was sent to it"),
+                  std::string::npos)
+            << report;
+        // The receivers around it get their whole lines.
+        EXPECT_EQ(r.appliedSlots, c.settingsSent ? std::vector<int>({1, 2, 3}) : std::vector<int>({1, 3}));
+        EXPECT_EQ(line.simulator->receiver(3)->channel, 2);
         // The table (and so the panel) holds the name only when the receiver
         // took it.
-        EXPECT_EQ(line.table.RxName[2], std::string(c.notTaken) == "name" ? "PASTOR" : "NEWNAM");
+        EXPECT_EQ(line.table.RxName[2], c.nameTaken ? "NEWNAM" : "PASTOR");
+        line.simulator->updateReceiver(3, [](sim::Receiver &rx) {
+            rx.channel = 1;
+            rx.frequency = rx.channelCode(1, 1);
+        });
     }
     line.simulator->clearFaults();
+}
+
+TEST_F(SettingsFileSim, LateAcknowledgementIsNotTakenForTheNextCommands)
+{
+    // The K26 at 01 acknowledges its squelch 560 ms late: after the reader
+    // has given up, and while the next exchanges are on the line.
+    sim::Bank bank = SaveBank();
+    sim::Receiver third = BandReceiver(sim::Family::K26, 3, "1.20");
+    third.name = "DRUMS ";
+    bank.add(third);
+    ASSERT_TRUE(line.Start(std::move(bank)));
+    Discover(line, {{1, "K26"}, {2, "M4b"}, {3, "K26"}});
+    line.simulator->updateReceiver(1, [](sim::Receiver &rx) { rx.muted = true; });
+    line.simulator->addFault(sim::Fault::late(1, 560, "#F", 1));
+    const ParsedFile f = ParseFile(K26Line + "\r\n" + M4bLine + "\r\nK26,03,DRUMS ,1,2,7E14,05,0\r\n");
+    ASSERT_TRUE(f.ok());
+    line.simulator->clearLog();
+    const LoadResult r = Load(line, f.lines);
+
+    // No mute went to 01, so none can be counted as taken; the receiver is
+    // named, and the others' answers are their own.
+    EXPECT_EQ(SentTo(line, "01").back(), "#01F05");
+    EXPECT_TRUE(line.simulator->receiver(1)->muted);
+    ASSERT_EQ(r.unanswered.size(), 1u);
+    EXPECT_EQ(r.unanswered[0].address, "01");
+    EXPECT_EQ(r.unanswered[0].what, "did not answer the squelch command");
+    EXPECT_TRUE(r.unconfirmed.empty()) << UnconfirmedText(r.unconfirmed);
+    EXPECT_EQ(r.appliedSlots, (std::vector<int> {1, 2, 3}));
+    EXPECT_EQ(line.simulator->receiver(3)->channel, 2);
+    // The late acknowledgement did come, during the load.
+    bool lateSeen = false;
+    for (const sim::LogEntry &e : line.simulator->log())
+        lateSeen = lateSeen || (e.direction == sim::LogEntry::Direction::Out && e.bytes == "$01\r");
+    EXPECT_TRUE(lateSeen);
+}
+
+TEST_F(SettingsFileSim, EncryptionIsJudgedByTheStatusAndItsAnswerIsNeverRequired)
+{
+    // The line asks for encryption on; the receiver has it off before the
+    // load.
+    struct Case {
+        const char *what;
+        std::optional<sim::Fault> fault;
+        bool taken;
+    } cases[] = {
+        {"answers the command", std::nullopt, true},
+        {"takes it without a word", sim::Fault::truncated(2, "#Q", -1, 0), true},
+        {"answers it after the pause", sim::Fault::late(2, 60, "#Q"), true},
+        {"does not take it", sim::Fault::silent(2, "#Q"), false},
+    };
+    ASSERT_TRUE(line.Start(SaveBank()));
+    Discover(line, {{1, "K26"}, {2, "M4b"}});
+    const ParsedFile f = ParseFile(K26Line + "\r\n" + M4bLine + "\r\n");
+    ASSERT_TRUE(f.ok());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        line.simulator->clearFaults();
+        line.simulator->updateReceiver(2, [](sim::Receiver &rx) { rx.encryption = false; });
+        if (c.fault)
+            line.simulator->addFault(*c.fault);
+        const LoadResult r = Load(line, f.lines);
+        EXPECT_TRUE(r.unanswered.empty()) << LoadReport(r, f.lines);
+        EXPECT_EQ(line.simulator->receiver(2)->encryption, c.taken);
+        if (c.taken) {
+            EXPECT_TRUE(r.unconfirmed.empty()) << UnconfirmedText(r.unconfirmed);
+        } else {
+            ASSERT_EQ(r.unconfirmed.size(), 1u);
+            EXPECT_EQ(r.unconfirmed[0].what, "encryption");
+        }
+    }
+    line.simulator->clearFaults();
+}
+
+TEST_F(SettingsFileSim, GroupOrChannelBeyondTheReceiverRefusesTheFileBeforeAnythingIsSent)
+{
+    // K26 at 01 on old firmware: 12 groups, group 2 with only 6 channels.
+    // M4b at 02 on new firmware: 4 groups of 8 channels.
+    sim::Bank bank;
+    sim::Receiver k = BandReceiver(sim::Family::K26, 1, "1.15");
+    k.plan[1].resize(6);
+    bank.add(k);
+    sim::Receiver m = BandReceiver(sim::Family::M4b, 2, "2.03");
+    sim::makePlan(m, 4, 8, sim::codeOfMHz(798.500), 1, 40);
+    bank.add(m);
+    ASSERT_TRUE(line.Start(std::move(bank)));
+    Discover(line, {{1, "K26"}, {2, "M4b"}});
+    const std::string k26Ok = "K26,01,VOCAL1,2,6,7E14,05,0", m4bOk = "M4b,02,VOCAL1,4,8,7E90,03,0,1,03";
+    struct Case {
+        const char *what;
+        std::string k26, m4b;
+        bool forgetFirmware;
+        const char *reason; // empty: the file passes
+    } cases[] = {
+        {"inside every limit", k26Ok, m4bOk, false, ""},
+        {"old form: group beyond", "K26,01,VOCAL1,D,1,7E14,05,0", m4bOk, false,
+         "group 13 is beyond the 12 groups of receiver 01"},
+        {"old form: channel beyond its group", "K26,01,VOCAL1,2,7,7E14,05,0", m4bOk, false,
+         "channel 7 is beyond the 6 channels of group 2 of receiver 01"},
+        {"old form: channel 16", "K26,01,VOCAL1,2,0,7E14,05,2", m4bOk, false,
+         "channel 16 is beyond the 6 channels of group 2 of receiver 01"},
+        {"new form: group beyond", k26Ok, "M4b,02,VOCAL1,5,1,7E90,03,0,1,03", false,
+         "group 5 is beyond the 4 groups of receiver 02"},
+        {"new form: channel beyond", k26Ok, "M4b,02,VOCAL1,2,9,7E90,03,2,1,03", false,
+         "channel 9 is beyond the 8 channels of group 2 of receiver 02"},
+        {"firmware asked first", k26Ok, "M4b,02,VOCAL1,2,9,7E90,03,2,1,03", true,
+         "channel 9 is beyond the 8 channels of group 2 of receiver 02"},
+        // A line on a user frequency sends no group or channel.
+        {"user frequency", "K26,01,VOCAL1,D,1,7E14,05,1", "M4b,02,VOCAL1,5,9,7E90,03,3,1,03", false, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.forgetFirmware)
+            line.table.RxVersion[2].clear();
+        const ParsedFile f = ParseFile(c.k26 + "\r\n" + c.m4b + "\r\n");
+        ASSERT_TRUE(f.ok()) << RefusalText(f.refused);
+        line.simulator->clearLog();
+        const LoadCheck check = CheckAgainstReceivers(line.link, line.table, f.lines);
+        EXPECT_TRUE(check.unanswered.empty());
+        for (const std::string &sent : line.Sent())
+            EXPECT_EQ(sent[0], '%') << "only queries: " << sent;
+        if (*c.reason == 0) {
+            EXPECT_TRUE(check.ok()) << RefusalText(check.refused);
+            continue;
+        }
+        ASSERT_EQ(check.refused.size(), 1u) << RefusalText(check.refused);
+        EXPECT_EQ(check.refused[0].reason, c.reason);
+        if (c.forgetFirmware) {
+            EXPECT_EQ(line.table.RxVersion[2], "2.03");
+            const auto sent = line.Sent();
+            EXPECT_NE(std::find(sent.begin(), sent.end(), "%02B"), sent.end());
+        }
+    }
+}
+
+TEST_F(SettingsFileSim, SkippedLinesAreNamedWithTheirReceivers)
+{
+    ASSERT_TRUE(line.Start(SaveBank()));
+    Discover(line, {{1, "K26"}, {2, "M4b"}});
+    // A file from another installation: none of its receivers is here.
+    const ParsedFile foreign =
+        ParseFile("K26,05,VOCAL1,1,0,7E14,05,0\r\nK26,02,PASTOR,1,1,7E90,03,3\r\nM4b,07,PASTOR,1,1,7E90,03,3,1,03\r\n");
+    ASSERT_TRUE(foreign.ok()) << RefusalText(foreign.refused);
+    line.simulator->clearLog();
+    const LoadResult r = Load(line, foreign.lines);
+    EXPECT_TRUE(line.Sent().empty());
+    EXPECT_TRUE(r.appliedSlots.empty());
+    EXPECT_EQ(r.skippedLines, (std::vector<int> {1, 2, 3}));
+    EXPECT_EQ(LoadReport(r, foreign.lines),
+              "Line 1 was skipped: no K26 receiver at address 05 was found on the line.\n"
+              "Line 2 was skipped: no K26 receiver at address 02 was found on the line.\n"
+              "Line 3 was skipped: no M4b receiver at address 07 was found on the line.\n");
+    // A load that went as the file says has nothing to report.
+    const ParsedFile own = ParseFile(K26Line + "\r\n" + M4bLine + "\r\n");
+    const LoadResult ok = Load(line, own.lines);
+    EXPECT_EQ(LoadReport(ok, own.lines), "");
 }
 
 TEST_F(SettingsFileSim, ValuesBeyondTheReceiversRangeRefuseTheFileBeforeAnythingIsSent)
@@ -483,7 +731,7 @@ TEST_F(SettingsFileSim, ValuesBeyondTheReceiversRangeRefuseTheFileBeforeAnything
         const ParsedFile f = ParseFile(c.file);
         ASSERT_TRUE(f.ok());
         line.simulator->clearLog();
-        const std::vector<Refusal> refused = CheckAgainstReceivers(line.link, line.table, f.lines);
+        const std::vector<Refusal> refused = CheckAgainstReceivers(line.link, line.table, f.lines).refused;
         ASSERT_EQ(refused.size(), 1u);
         EXPECT_EQ(refused[0].line, c.line);
         EXPECT_EQ(refused[0].reason, c.reason);
@@ -491,7 +739,9 @@ TEST_F(SettingsFileSim, ValuesBeyondTheReceiversRangeRefuseTheFileBeforeAnything
             EXPECT_EQ(sent[0], '%') << "only queries: " << sent;
     }
     // A file inside every range passes.
-    EXPECT_TRUE(CheckAgainstReceivers(line.link, line.table, ParseFile(K26Line + "\r\n" + M4bLine + "\r\n").lines).empty());
+    const LoadCheck passed = CheckAgainstReceivers(line.link, line.table, ParseFile(K26Line + "\r\n" + M4bLine + "\r\n").lines);
+    EXPECT_TRUE(passed.ok());
+    EXPECT_TRUE(passed.unanswered.empty());
 }
 
 TEST_F(SettingsFileSim, BankSavedWithoutASilentReceiverLoadsIntoTheOthers)
@@ -522,4 +772,19 @@ TEST_F(SettingsFileSim, BankSavedWithoutASilentReceiverLoadsIntoTheOthers)
     EXPECT_EQ(line.simulator->receiver(3)->name, "DRUMS ");
     for (const std::string &sent : line.Sent())
         EXPECT_NE(sent.substr(1, 2), "02") << sent;
+}
+
+TEST_F(SettingsFileSim, LineUnpluggedBeforeTheLoadNamesEveryReceiverAndSendsNoSetting)
+{
+    ASSERT_TRUE(line.Start(SaveBank()));
+    Discover(line, {{1, "K26"}, {2, "M4b"}});
+    line.simulator->hangUp();
+    const ParsedFile f = ParseFile(K26Line + "\r\n" + M4bLine + "\r\n");
+    ASSERT_TRUE(f.ok());
+    const LoadResult r = Load(line, f.lines);
+    EXPECT_TRUE(r.appliedSlots.empty());
+    ASSERT_EQ(r.unanswered.size(), 2u);
+    EXPECT_EQ(LoadReport(r, f.lines),
+              "Receiver 01 (slot 1) did not answer the squelch query; no setting was sent to it.\n"
+              "Receiver 02 (slot 2) did not answer the squelch query; no setting was sent to it.\n");
 }

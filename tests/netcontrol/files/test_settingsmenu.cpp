@@ -267,6 +267,83 @@ private slots:
         Form1->Timer2->stop();
     }
 
+    // Lines for receivers that are not on this line (a file from another
+    // installation): nothing is sent, and the message names every line.
+    void loadOfAForeignFileSaysWhyNothingWasSent()
+    {
+        const QString path = m_files.filePath(QStringLiteral("foreign.kvn"));
+        kesta::testsupport::WriteBytes(path, "K26,05,VOCAL1,1,1,7E14,05,0\r\nM4b,03,PASTOR,1,1,7E90,03,3,1,03\r\n");
+        m_answer = path;
+        m_messages.clear();
+        m_sim->clearLog();
+        Form1->Load1Click();
+        QVERIFY(Sent().empty());
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY2(m_messages[0].contains(QStringLiteral("was not loaded; no setting was sent")), qPrintable(m_messages[0]));
+        QVERIFY2(m_messages[0].contains(QStringLiteral("Line 1 was skipped: no K26 receiver at address 05")),
+                 qPrintable(m_messages[0]));
+        QVERIFY2(m_messages[0].contains(QStringLiteral("Line 2 was skipped: no M4b receiver at address 03")),
+                 qPrintable(m_messages[0]));
+        QVERIFY(Form1->Timer1->isActive());
+        Form1->Timer1->stop();
+        Form1->Timer2->stop();
+    }
+
+    // A receiver switched off during a load: it is asked once, sent nothing,
+    // and named; the other receiver gets its line.
+    void loadNamesTheSilentReceiverAndSendsItNothing()
+    {
+        m_answer = m_files.filePath(QStringLiteral("show.kvn"));
+        m_sim->updateReceiver(3, [](sim::Receiver &rx) { rx.name = "OTHER "; });
+        m_messages.clear();
+        m_sim->clearLog();
+        m_sim->makeBusy(17, 1500);
+        Form1->Load1Click();
+        int to17 = 0;
+        for (const std::string &s : Sent())
+            to17 += s.compare(1, 2, "17") == 0;
+        QCOMPARE(to17, 1);
+        QCOMPARE(m_sim->receiver(3)->name, std::string("VOCAL1"));
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY2(m_messages[0].contains(QStringLiteral("was loaded, with these exceptions")), qPrintable(m_messages[0]));
+        QVERIFY2(m_messages[0].contains(
+                     QStringLiteral("Receiver 17 (slot 2) did not answer the squelch query; no setting was sent to it.")),
+                 qPrintable(m_messages[0]));
+        Form1->Timer1->stop();
+        Form1->Timer2->stop();
+        QTest::qWait(1600); // the receiver answers again
+    }
+
+    // "Save the Others" when no receiver answered: no file, and a message
+    // that says so.
+    void savingTheOthersWhenNoneAnsweredSaysNothingWasSaved()
+    {
+        m_boxExpected = true;
+        m_answer = m_files.filePath(QStringLiteral("nobody.kvn"));
+        m_messages.clear();
+        m_sim->makeBusy(3, 4000);
+        m_sim->makeBusy(17, 4000);
+        QTimer t;
+        connect(&t, &QTimer::timeout, this, [&] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+                if (auto *others = box->findChild<QPushButton *>(QStringLiteral("SaveOthers")))
+                    others->click();
+        });
+        t.start(5);
+        Form1->Save1Click();
+        t.stop();
+        m_boxExpected = false;
+        QVERIFY(!QFile::exists(m_answer));
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY2(m_messages[0].startsWith(QStringLiteral("Nothing was saved")), qPrintable(m_messages[0]));
+        QVERIFY2(m_messages[0].contains(QStringLiteral("Receiver 03 (slot 1): no squelch reply")), qPrintable(m_messages[0]));
+        QVERIFY2(m_messages[0].contains(QStringLiteral("Receiver 17 (slot 2): no squelch reply")), qPrintable(m_messages[0]));
+        QVERIFY(Form1->Timer1->isActive());
+        Form1->Timer1->stop();
+        Form1->Timer2->stop();
+        QTest::qWait(4100); // the receivers answer again
+    }
+
     void cleanupTestCase()
     {
         delete Form1;
