@@ -118,25 +118,31 @@ Holder LookAt(const std::string &path, bool remove, std::string *why)
 }
 
 // Why a lock file cannot be made in `dir`: a file of a lock file's size is
-// written there and removed again, and what the system said is the answer.
+// written there and removed again, and what the system said is the answer,
+// with advice where there is one.
 std::string WhyNoLockFile(const std::string &dir)
 {
     std::string probe = dir + "/.kesta-lock-probe-XXXXXX";
+    int error = 0;
     const int fd = ::mkstemp(probe.data());
-    if (fd < 0)
-        return std::strerror(errno);
-    const std::string bytes(128, 'x');
-    std::string why;
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0)
-        why = std::strerror(errno);
-    else if (static_cast<std::size_t>(n) < bytes.size())
-        why = ::write(fd, bytes.data(), bytes.size() - static_cast<std::size_t>(n)) < 0 ? std::strerror(errno)
-                                                                                     : "a short write";
-    if (::close(fd) != 0 && why.empty())
-        why = std::strerror(errno);
-    ::unlink(probe.c_str());
-    return why.empty() ? std::string("the lock file could not be written") : why;
+    if (fd < 0) {
+        error = errno;
+    } else {
+        const std::string bytes(128, 'x');
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 || (static_cast<std::size_t>(n) < bytes.size()
+                      && ::write(fd, bytes.data(), bytes.size() - static_cast<std::size_t>(n)) < 0))
+            error = errno;
+        if (::close(fd) != 0 && error == 0)
+            error = errno;
+        ::unlink(probe.c_str());
+    }
+    if (error == 0)
+        return "the lock file could not be written";
+    std::string why = std::strerror(error);
+    if (error == ENOSPC || error == EDQUOT || error == EFBIG)
+        why += "; free some space in " + dir;
+    return why;
 }
 
 } // namespace
@@ -157,8 +163,7 @@ bool InstanceLock::tryAcquire()
             // Not another copy: the lock file cannot be made at all (a full
             // disk, a folder that refuses it).
             const std::string dir = QFileInfo(QString::fromStdString(m_path)).absolutePath().toStdString();
-            m_error = "The instance lock " + m_path + " cannot be written (" + WhyNoLockFile(dir)
-                + "): free some space in " + dir + ".";
+            m_error = "The instance lock " + m_path + " cannot be written (" + WhyNoLockFile(dir) + ").";
             return false;
         }
         // The lock file is there. A running copy holds it, or a copy that is

@@ -298,7 +298,7 @@ private slots:
         }
         output += lumorin.readAll();
         QVERIFY2(output.contains("Lumorin does not start"), output.constData());
-        QVERIFY2(output.contains("cannot be written (File too large)"), output.constData());
+        QVERIFY2(output.contains("cannot be written (File too large; free some space in "), output.constData());
         QVERIFY2(output.contains(runtimeDir.path().toLocal8Bit()), output.constData());
         QVERIFY(!platform::MessageChannel::windowExists(kCaption));
         stop(lumorin);
