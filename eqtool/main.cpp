@@ -14,10 +14,11 @@ int main(int argc, char *argv[])
     // exists, so a second start ends without touching the display at all.
     platform::InstanceLock instance("KESTA LUMORIN");
     if (!instance.tryAcquire()) {
+        // Only a copy that runs ends a start without a word.
         if (instance.error().empty())
             return 1;
-        // No private folder for the lock and the channel: refuse to start
-        // rather than share them with other users, and say why.
+        // No lock to be had (no private folder, a full disk): refuse to start
+        // rather than run twice or share with other users, and say why.
         const QString why = QString::fromStdString(instance.error())
             + QStringLiteral(" Lumorin does not start. Set XDG_RUNTIME_DIR to a folder of your own.");
         std::fprintf(stderr, "%s\n", qPrintable(why));

@@ -569,6 +569,9 @@ void TForm1::showException(const QString &text)
 
 void TForm1::showStatus(const std::string &text)
 {
+    // The model's text is the one line shown: a handler that shows it again
+    // (Reset, a curve load) never brings back a text the line has dropped.
+    model.statusText = text;
     const QString t = qs(text);
     if (statusSimpleText->text() != t) {
         statusSimpleText->setText(t);

@@ -231,6 +231,10 @@ public:
     void SaveProjectFile(const QString &path);
     void LoadProjectFile(const QString &path);
     void LoadGroupSlotFile(int slot, const QString &path);
+    // Puts `path` in the slot's edit (empty: the slot holds no project), ticks
+    // its item accordingly and gives the item `tip`, where the slot's
+    // sections came from.
+    void showGroupSlot(int slot, const QString &path, const QString &tip);
     void SavePicFile(const QString &path);
     void SaveFilterListFile(const QString &path);
     void SaveCurveFile(const QString &path, const std::vector<double> &curve);

@@ -55,13 +55,13 @@ void TForm1::buildProjectCommands()
         edit->setObjectName(QStringLiteral("Edit%1").arg(26 + s));
         edit->hide();
         groupPathEdits[static_cast<std::size_t>(s)] = edit;
-        // The item is ticked while its slot holds a project.
-        connect(edit, &QLineEdit::textChanged, a, [a](const QString &t) {
-            a->setChecked(!t.isEmpty());
-            a->setStatusTip(t);
-        });
+        // The item is ticked while its slot holds a project: what the group
+        // download and the PIC file send.
+        connect(edit, &QLineEdit::textChanged, a, [a](const QString &t) { a->setChecked(!t.isEmpty()); });
         connect(a, &QAction::triggered, a, [a, edit] { a->setChecked(!edit->text().isEmpty()); });
     }
+    // Each item's tip says where its slot's sections came from.
+    Group1->setToolTipsVisible(true);
     Group1->addSeparator();
     GeneratePicFile1 = item(Group1, QStringLiteral("Button15"), QStringLiteral("Generate PIC File"),
                             &TForm1::Button15Click);
@@ -106,10 +106,40 @@ QString TForm1::runFileDialog(const QString &title, const QString &filter, const
 bool TForm1::writeExport(const QString &path, const std::string &text)
 {
     std::string error;
-    if (platform::WriteFileReplacing(path.toStdString(), text, &error))
+    if (platform::WriteFileReplacing(path.toStdString(), text, &error)) {
+        // A success replaces an earlier failure on the status line.
+        showStatus("File:" + path.toStdString() + " Saved\n");
         return true;
+    }
     showStatus("File:" + path.toStdString() + " Save Failed  !!! " + error + "\n");
     return false;
+}
+
+namespace {
+
+// "EQ0..EQ9" for all ten slots, else "EQ1, EQ4".
+QString SlotList(const std::vector<int> &list)
+{
+    if (static_cast<int>(list.size()) == eqcore::kGroupSlots)
+        return QStringLiteral("EQ0..EQ%1").arg(eqcore::kGroupSlots - 1);
+    QStringList names;
+    for (int s : list)
+        names << QStringLiteral("EQ%1").arg(s);
+    return names.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+void TForm1::showGroupSlot(int slot, const QString &path, const QString &tip)
+{
+    if (slot < 0 || slot >= eqcore::kGroupSlots)
+        return;
+    QLineEdit *edit = groupPathEdits[static_cast<std::size_t>(slot)];
+    QAction *item = groupSlotItems[static_cast<std::size_t>(slot)];
+    edit->setText(path);
+    item->setChecked(!path.isEmpty());
+    item->setStatusTip(tip);
+    item->setToolTip(tip.isEmpty() ? item->text() : tip);
 }
 
 // ---------------------------------------------------------------------------
@@ -151,7 +181,7 @@ void TForm1::Button19Click()
 
 void TForm1::LoadProjectFile(const QString &path)
 {
-    if (fit.isRunning())
+    if (fit.isRunning() || m_downloading)
         return;
     Edit37->setText(path);
     std::string text, error;
@@ -185,6 +215,31 @@ void TForm1::LoadProjectFile(const QString &path)
     pullRowsFromModel();
     model.redrawPending = true;
     Timer2->start();
+
+    // The project's stored group has replaced the ten slots: the Group menu
+    // shows that group, never the files loaded before it. A slot the project
+    // holds empty is no longer loaded, so neither the group download nor the
+    // PIC file sends its zeros as if they were the file once ticked there.
+    std::vector<int> taken, empty;
+    for (int s = 0; s < eqcore::kGroupSlots; ++s) {
+        if (eqcore::GroupSlotHoldsProject(projectGroup, s)) {
+            taken.push_back(s);
+            showGroupSlot(s, path, QStringLiteral("EQ%1: from the group stored in %2").arg(s).arg(path));
+        } else {
+            empty.push_back(s);
+            showGroupSlot(s, QString(),
+                          QStringLiteral("EQ%1: empty in the group stored in %2; load a project into it").arg(s).arg(path));
+        }
+    }
+    QString groupText;
+    if (empty.empty())
+        groupText = QStringLiteral("group slots %1 taken from it").arg(SlotList(taken));
+    else if (taken.empty())
+        groupText = QStringLiteral("its group slots are empty, %1 cleared: load them again").arg(SlotList(empty));
+    else
+        groupText = QStringLiteral("group slots %1 taken from it, %2 empty in it and cleared")
+                        .arg(SlotList(taken), SlotList(empty));
+    showStatus("File:" + path.toStdString() + " Loaded; " + groupText.toStdString() + "\n");
 }
 
 // ---------------------------------------------------------------------------
@@ -202,26 +257,28 @@ void TForm1::OpenGroupSlot(int slot)
 
 void TForm1::LoadGroupSlotFile(int slot, const QString &path)
 {
-    if (fit.isRunning() || slot < 0 || slot >= eqcore::kGroupSlots)
+    if (fit.isRunning() || m_downloading || slot < 0 || slot >= eqcore::kGroupSlots)
         return;
     QLineEdit *edit = groupPathEdits[static_cast<std::size_t>(slot)];
     edit->setText(path);
     std::string text, error;
     eqcore::ProjectReadResult r;
     if (!platform::ReadWholeFile(path.toStdString(), MaxProjectBytes, text, &error)) {
-        edit->clear();
+        showGroupSlot(slot, QString(), QString());
         showStatus("File:" + path.toStdString() + " Open Failed  !!! \n");
         return;
     }
     r = eqcore::ParseProject(text);
     if (!r.ok) {
         // The slot keeps what it held; it no longer counts as loaded.
-        edit->clear();
+        showGroupSlot(slot, QString(), QString());
         showStatus("File:" + path.toStdString() + " Not Loaded  !!! line " + std::to_string(r.errorLine) + ": " +
                    r.error + "\n");
         return;
     }
     eqcore::SetGroupSlot(projectGroup, slot, r.data);
+    showGroupSlot(slot, path, QStringLiteral("EQ%1: %2").arg(slot).arg(path));
+    showStatus("File:" + path.toStdString() + " Loaded into EQ" + std::to_string(slot) + "\n");
     Timer2->start();
 }
 
@@ -230,6 +287,8 @@ void TForm1::LoadGroupSlotFile(int slot, const QString &path)
 
 void TForm1::Button15Click()
 {
+    if (m_downloading)
+        return;
     for (QLineEdit *e : groupPathEdits) {
         if (e->text().isEmpty()) {
             showStatus("Projects not properly opened\n");
@@ -244,6 +303,14 @@ void TForm1::Button15Click()
 
 void TForm1::SavePicFile(const QString &path)
 {
+    if (m_downloading)
+        return;
+    for (QLineEdit *e : groupPathEdits) {
+        if (e->text().isEmpty()) {
+            showStatus("Projects not properly opened\n");
+            return;
+        }
+    }
     Edit36->setText(path);
     eqcore::ComputeGroupWords(projectGroup);
     writeExport(path, eqcore::FormatPicFile(projectGroup));
@@ -251,6 +318,8 @@ void TForm1::SavePicFile(const QString &path)
 
 void TForm1::Button4Click()
 {
+    if (m_downloading || fit.isRunning())
+        return;
     for (QLineEdit *e : groupPathEdits) {
         if (e->text().isEmpty()) {
             showStatus("Projects not propriately opened\n");

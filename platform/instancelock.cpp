@@ -1,10 +1,15 @@
 #include "instancelock.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLockFile>
+#include <QThread>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -74,9 +79,123 @@ InstanceLock::InstanceLock(const std::string &name)
 
 InstanceLock::~InstanceLock() = default;
 
+namespace {
+
+// A lock file's holder keeps a kernel lock on it (flock) for as long as it
+// runs, and the kernel drops that lock when the holder ends, however it
+// ends. So a lock file nobody holds that way was left behind, whatever it
+// holds: a process killed right after creating it leaves it empty, and one
+// killed while taking over a stale lock leaves the marker file beside it.
+enum class Holder { None, Running, Gone };
+
+// Whether anybody holds `path`; with `remove`, a file nobody holds is
+// deleted (the same file that was looked at, under the kernel lock).
+Holder LookAt(const std::string &path, bool remove, std::string *why)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return Holder::Gone;
+        if (why)
+            *why = path + ": " + std::strerror(errno);
+        return Holder::None;
+    }
+    Holder result = Holder::None;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        result = errno == EWOULDBLOCK ? Holder::Running : Holder::None;
+        if (result == Holder::None && why)
+            *why = path + ": " + std::strerror(errno);
+    } else if (remove) {
+        struct stat opened {}, named {};
+        if (::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev
+            && opened.st_ino == named.st_ino) {
+            if (::unlink(path.c_str()) != 0 && errno != ENOENT && why)
+                *why = path + ": " + std::strerror(errno);
+        }
+    }
+    ::close(fd);
+    return result;
+}
+
+// Why a lock file cannot be made in `dir`: a file of a lock file's size is
+// written there and removed again, and what the system said is the answer,
+// with advice where there is one.
+std::string WhyNoLockFile(const std::string &dir)
+{
+    std::string probe = dir + "/.kesta-lock-probe-XXXXXX";
+    int error = 0;
+    const int fd = ::mkstemp(probe.data());
+    if (fd < 0) {
+        error = errno;
+    } else {
+        const std::string bytes(128, 'x');
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 || (static_cast<std::size_t>(n) < bytes.size()
+                      && ::write(fd, bytes.data(), bytes.size() - static_cast<std::size_t>(n)) < 0))
+            error = errno;
+        if (::close(fd) != 0 && error == 0)
+            error = errno;
+        ::unlink(probe.c_str());
+    }
+    if (error == 0)
+        return "the lock file could not be written";
+    std::string why = std::strerror(error);
+    if (error == ENOSPC || error == EDQUOT || error == EFBIG)
+        why += "; free some space in " + dir;
+    return why;
+}
+
+} // namespace
+
 bool InstanceLock::tryAcquire()
 {
-    return m_lock && m_lock->tryLock(0);
+    if (!m_lock)
+        return false;
+    if (m_lock->isLocked())
+        return true;
+    m_error.clear();
+    // A few rounds: each clears what a process that ended left behind, and
+    // a start that races this one may take the lock in between.
+    for (int round = 0; round < 3; ++round) {
+        if (m_lock->tryLock(0))
+            return true;
+        if (m_lock->error() != QLockFile::LockFailedError) {
+            // Not another copy: the lock file cannot be made at all (a full
+            // disk, a folder that refuses it).
+            const std::string dir = QFileInfo(QString::fromStdString(m_path)).absolutePath().toStdString();
+            m_error = "The instance lock " + m_path + " cannot be written (" + WhyNoLockFile(dir) + ").";
+            return false;
+        }
+        // The lock file is there. A running copy holds it, or a copy that is
+        // taking over a stale one holds the marker beside it: that copy
+        // runs, and this start ends without a word.
+        const std::string marker = m_path + ".rmlock";
+        std::string why;
+        const Holder lock = LookAt(m_path, false, &why);
+        if (lock == Holder::Running)
+            return false;
+        const Holder taker = LookAt(marker, false, &why);
+        if (taker == Holder::Running)
+            return false;
+        if (!why.empty()) {
+            m_error = "The instance lock cannot be checked (" + why + ").";
+            return false;
+        }
+        // Nobody holds either. A start that has just created its lock file
+        // takes the kernel lock at once; look again a moment later before
+        // taking these for leftovers.
+        QThread::msleep(100);
+        for (const std::string &p : {marker + ".rmlock", marker, m_path}) {
+            if (LookAt(p, true, &why) == Holder::Running)
+                return false;
+        }
+        if (!why.empty()) {
+            m_error = "A stale instance lock cannot be removed (" + why + ").";
+            return false;
+        }
+    }
+    m_error = "The instance lock " + m_path + " could not be taken.";
+    return false;
 }
 
 void InstanceLock::release()

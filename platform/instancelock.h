@@ -15,18 +15,22 @@ namespace platform {
 std::string userRuntimeFolder(std::string *error = nullptr);
 
 // One running instance per user: a lock file in the user's runtime folder,
-// named after the program's lock name. A lock left by a crashed process is
-// taken over.
+// named after the program's lock name. Whatever a process that ended left
+// behind (its lock, an empty lock file, the marker of a take-over it did not
+// finish) is taken over: only a process that runs keeps others out.
 class InstanceLock {
 public:
     explicit InstanceLock(const std::string &name);
     ~InstanceLock();
-    // True when this process now holds the lock; false when another does or
-    // there is no private runtime folder (then error() says why).
+    // True when this process now holds the lock. False when another process
+    // that runs holds it (error() is then empty), or when no lock can be
+    // taken at all (error() says why).
     bool tryAcquire();
     void release();
     std::string path() const { return m_path; }
-    // Empty, or why no lock can be taken at all (no private runtime folder).
+    // Empty, or why no lock can be taken at all: no private runtime folder, a
+    // lock file that cannot be written (a full disk), a stale one that cannot
+    // be removed.
     std::string error() const { return m_error; }
 
 private:

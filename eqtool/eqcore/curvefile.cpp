@@ -286,6 +286,8 @@ bool EqModel::LoadTargetCurve(const std::string& path) {
     plottedResidual[k] = r0;
   }
   targetLoaded = true;
+  // A load that worked leaves no earlier failure on the status line.
+  statusText.clear();
   // The fitted sections are gone: the next start fits them again.
   autoTuneIndex = 0;
   fitDisplay.progress = 0;
@@ -314,6 +316,7 @@ bool EqModel::LoadSourceCurve(const std::string& path) {
     residualCurve[k] = targetCurve[k] - sourceCurve[k];
     plottedResidual[k] = residualCurve[k];
   }
+  statusText.clear();
   redrawPending = true;
   return true;
 }

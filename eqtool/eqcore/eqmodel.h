@@ -255,12 +255,14 @@ class EqModel {
   // clears sections 0..25, recomputes the residual, sets targetLoaded and
   // redrawPending. Also sets autoTuneIndex = 0 and the progress to 0, so that
   // the next start fits the new target. On failure the curves stay as they
-  // were, statusText says why, and false is returned. Caller: clear
-  // curvesDrawn before, and refuse while a fit runs.
+  // were, statusText says why, and false is returned; on success statusText
+  // is emptied, so no earlier failure stays. Caller: clear curvesDrawn
+  // before, and refuse while a fit runs.
   bool LoadTargetCurve(const std::string& path);
   // "Load Source Mic File" after the dialog (the caller checks targetLoaded
   // first and shows the message box). On failure statusText says why, the
-  // curves are unchanged and false is returned (the window empties Edit24).
+  // curves are unchanged and false is returned (the window empties Edit24);
+  // on success statusText is emptied.
   bool LoadSourceCurve(const std::string& path);
 
   // --- manual rows ---------------------------------------------------------

@@ -330,15 +330,30 @@ ProjectReadResult ParseProject(const std::string& text) {
     return done(false);
   d.targetLoaded = targetLoaded != 0;
   const auto n = static_cast<std::size_t>(d.gridCount);
-  for (auto& c : d.curves) {
-    c.resize(n);
-    for (double& v : c)
-      if (!r.Real(v, "a curve value")) return done(false);
+  // Levels in dB, within what the fit and the graphs take: a level far
+  // beyond would let the next fit step overflow the sums and designs it
+  // makes from them, and the project could no longer be saved.
+  auto level = [&](double& v, const std::string& what) {
+    if (!r.Real(v, what.c_str())) return false;
+    if (std::fabs(v) > kMaxProjectLevelDb)
+      return r.Fail(what + " " + FormatNumber(v) + " dB lies beyond " + FormatNumber(kMaxProjectLevelDb) + " dB");
+    return true;
+  };
+  static const char* const kCurveNames[] = {"the frequency grid", "the target curve", "the source curve",
+                                            "the residual curve", "the plotted residual", "the source plus EQ",
+                                            "the EQ total"};
+  for (std::size_t c = 0; c < d.curves.size(); ++c) {
+    d.curves[c].resize(n);
+    for (double& v : d.curves[c]) {
+      // The grid holds frequencies, not levels.
+      if (c == 0 ? !r.Real(v, "a curve value") : !level(v, std::string("a value of ") + kCurveNames[c]))
+        return done(false);
+    }
   }
-  for (auto& c : d.responses) {
-    c.resize(n);
-    for (double& v : c)
-      if (!r.Real(v, "a section response value")) return done(false);
+  for (std::size_t s = 0; s < d.responses.size(); ++s) {
+    d.responses[s].resize(n);
+    for (double& v : d.responses[s])
+      if (!level(v, "a response value of section " + std::to_string(s))) return done(false);
   }
   for (auto* cs : {&d.denominator, &d.numerator})
     for (auto& c : *cs)
@@ -471,6 +486,14 @@ void SetGroupSlot(ProjectGroup& group, int slot, const ProjectData& data) {
     group.groupNumerator[s][i] = q.numerator;
     group.groupDenominator[s][i] = q.denominator;
   }
+}
+
+bool GroupSlotHoldsProject(const ProjectGroup& group, int slot) {
+  if (slot < 0 || slot >= kGroupSlots) return false;
+  const auto s = static_cast<std::size_t>(slot);
+  for (std::size_t i = 0; i < static_cast<std::size_t>(kSectionCount); ++i)
+    if (group.groupFc[s][i] != 0 || group.groupBw[s][i] != 0 || group.groupGain[s][i] != 0) return true;
+  return false;
 }
 
 }  // namespace eqcore

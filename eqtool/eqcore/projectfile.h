@@ -24,6 +24,11 @@ inline constexpr int kMaxProjectPath = 511;
 // may have: far above what the fit or the manual rows make, and small
 // enough that the Q bar's hundredths stay whole numbers.
 inline constexpr double kMaxSectionQ = 1e6;
+// The largest magnitude of a stored level (curves other than the grid, and
+// section responses): twice a curve file's largest level, the widest residual
+// two curve files make, and far enough below where the fit's section designs
+// on such a residual overflow.
+inline constexpr double kMaxProjectLevelDb = 2 * kMaxLevelDb;
 
 // The section parameters of ten projects, kept for the group download and
 // the PIC export. Reset does not clear them.
@@ -80,8 +85,9 @@ struct ProjectReadResult {
 };
 // Reads and checks a whole project: paths of at most 511 bytes, a grid count
 // of at most 22 050, every value a finite number, nothing missing, every
-// section parameter (of the bank and of the group slots) within what the
-// design takes. Reals may carry a decimal comma instead of the point.
+// stored level within kMaxProjectLevelDb, every section parameter (of the
+// bank and of the group slots) within what the design takes. Reals may
+// carry a decimal comma instead of the point.
 ProjectReadResult ParseProject(const std::string& text);
 
 // Puts a read project into the model, group slots and extras, the way
@@ -95,6 +101,12 @@ void ApplyProject(const ProjectData& data, EqModel& model, ProjectGroup& group,
 // Puts the 32 section parameters of a read project into group slot `slot`
 // and designs the slot's sections from them.
 void SetGroupSlot(ProjectGroup& group, int slot, const ProjectData& data);
+
+// Whether group slot `slot` holds a project's sections. A slot that never
+// had a project is all zeros, while every project this tool writes has its
+// centre frequencies at 20 Hz or above; so a project's stored group tells
+// which of its slots were loaded when it was saved.
+bool GroupSlotHoldsProject(const ProjectGroup& group, int slot);
 
 // "%f" of a value, always with "." ("1.000000", "-0.500000").
 std::string FixedSix(double value);

@@ -9,6 +9,7 @@
 
 #include "eqtool/eqcore/eqformat.h"
 #include "eqtool/eqcore/exports.h"
+#include "eqtool/eqcore/fitengine.h"
 #include "eqtool/eqcore/projectfile.h"
 
 using namespace eqcore;
@@ -330,6 +331,90 @@ TEST(ProjectFile, SectionValuesBeyondTheDesignAreRefusedWithTheirLine) {
   for (const Fine& f : fine) {
     const ProjectReadResult r = ParseProject(replaced(f.index, f.value));
     EXPECT_TRUE(r.ok) << f.value << " at " << f.index + 1 << ": " << r.error;
+  }
+}
+
+// Stored levels (the curves beside the grid, the section responses) far
+// beyond what curve files and sections make are refused with their line: a
+// fit step on them would overflow and leave a project that cannot be saved.
+TEST(ProjectFile, StoredLevelsBeyondTheLimitAreRefusedWithTheirLine) {
+  const ProjectWriteResult w = FormatProject(BusyModel(), BusyGroup(), ProjectExtras{});
+  ASSERT_TRUE(w.ok);
+  const std::vector<std::string> lines = Lines(w.text);
+  auto replaced = [&](std::size_t index, const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < lines.size(); ++i) out += (i == index ? text : lines[i]) + "\n";
+    return out;
+  };
+  // 0-based indices: the seven curves from 4508 (grid, target, source,
+  // residual, plotted residual, source plus EQ, EQ total; 660 lines each),
+  // the 32 responses from 9128.
+  struct Case {
+    const char* what;
+    std::size_t index;
+    const char* value;
+    const char* says;
+  } cases[] = {
+      {"a target level of 1e308", 5168 + 10, "1e308", "a value of the target curve 1E308 dB lies beyond 2000 dB"},
+      {"a source level just past the limit", 5828, "-2000.5", "a value of the source curve"},
+      {"a residual level", 6488 + 300, "1e300", "a value of the residual curve"},
+      {"a plotted residual level", 7148 + 1, "-1e308", "a value of the plotted residual"},
+      {"a source-plus-EQ level", 7808 + 2, "3000", "a value of the source plus EQ"},
+      {"the EQ total's last level", 8468 + 659, "1e300", "a value of the EQ total"},
+      {"section 0's first response", 9128, "1e308", "a response value of section 0"},
+      {"section 31's response", 9128 + 31 * 660 + 5, "2001", "a response value of section 31"},
+  };
+  for (const Case& c : cases) {
+    const ProjectReadResult r = ParseProject(replaced(c.index, c.value));
+    EXPECT_FALSE(r.ok) << c.what;
+    EXPECT_EQ(r.errorLine, static_cast<int>(c.index) + 1) << c.what << ": " << r.error;
+    EXPECT_EQ(r.error.rfind(c.says, 0), 0u) << c.what << ": " << r.error;
+  }
+  for (const auto& [index, value] : std::vector<std::pair<std::size_t, std::string>>{
+           {5168, "2000"}, {6488 + 5, "-2000"}, {9128 + 31 * 660 + 5, "-2000"}, {8468, "1999.999999"}}) {
+    const ProjectReadResult r = ParseProject(replaced(index, value));
+    EXPECT_TRUE(r.ok) << value << " at " << index + 1 << ": " << r.error;
+  }
+}
+
+// A project whose stored levels stand at the limit is fitted, stopped after
+// its first step or run whole, and can still be saved: the limit keeps the
+// sums of the fit finite (the EQ total adds up every stored response).
+TEST(ProjectFile, AProjectAtTheLevelLimitIsStillSaveableAfterAFit) {
+  for (const bool whole : {false, true}) {
+    EqModel m = FreshModel();
+    for (int i = 0; i < m.grid.gridCount; ++i) {
+      const auto k = static_cast<std::size_t>(i);
+      const double level = (i / 40) % 2 == 0 ? kMaxProjectLevelDb : -kMaxProjectLevelDb;
+      m.targetCurve[k] = level;
+      m.sourceCurve[k] = -level;
+      m.residualCurve[k] = level;
+      m.plottedResidual[k] = level;
+      m.eqTotal[k] = level;
+      for (int s = 2; s < kFittedSections; ++s) m.bank[s].filterResponse[k] = kMaxProjectLevelDb;
+    }
+    const ProjectWriteResult w = FormatProject(m, ProjectGroup{}, ProjectExtras{});
+    ASSERT_TRUE(w.ok) << w.error;
+    const ProjectReadResult r = ParseProject(w.text);
+    ASSERT_TRUE(r.ok) << r.error;
+    EqModel loaded = FreshModel();
+    ProjectGroup group;
+    ProjectExtras extras;
+    ApplyProject(r.data, loaded, group, extras);
+    loaded.fitSpeed = FitSpeed::Fast;
+    FitEngine fit(loaded, 1);
+    if (whole) {
+      fit.runToEnd();
+      EXPECT_EQ(loaded.autoTuneIndex, kFittedSections);
+    } else {
+      ASSERT_TRUE(fit.start());
+      fit.step(std::chrono::microseconds(1));
+      fit.requestStop();
+      while (fit.step(std::chrono::microseconds(1000)) != FitStepResult::Finished) {
+      }
+    }
+    const ProjectWriteResult again = FormatProject(loaded, group, extras);
+    EXPECT_TRUE(again.ok) << (whole ? "whole run: " : "one step: ") << again.error;
   }
 }
 

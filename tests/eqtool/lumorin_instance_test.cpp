@@ -5,14 +5,42 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
+
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <vector>
 
 namespace {
 const QString kCaption = QStringLiteral("Lumorin.Net");
+
+// This test run again as a child that takes the lock files named in this
+// variable (separated by newlines) the way a starting Lumorin takes them,
+// says so, and waits to be killed.
+constexpr const char *kHoldVariable = "KESTA_HOLD_LOCK_FILES";
+
+int HoldLockFilesUntilKilled()
+{
+    std::vector<std::unique_ptr<QLockFile>> held;
+    for (const QString &path : qEnvironmentVariable(kHoldVariable).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        auto lock = std::make_unique<QLockFile>(path);
+        lock->setStaleLockTime(0);
+        if (!lock->tryLock(0))
+            return 2;
+        held.push_back(std::move(lock));
+    }
+    std::printf("HELD\n");
+    std::fflush(stdout);
+    for (;;)
+        QThread::sleep(60);
 }
+} // namespace
 
 class LumorinInstanceTest : public QObject {
     Q_OBJECT
@@ -141,6 +169,152 @@ private slots:
         stop(first);
     }
 
+    QString lockPath() const { return runtimeDir.filePath(QStringLiteral("KESTA_LUMORIN.lock")); }
+    QString markerPath() const { return lockPath() + QStringLiteral(".rmlock"); }
+
+    // A Lumorin killed with its lock files taken: a child takes them as a
+    // starting copy does and is killed while it holds them.
+    void killHolding(const QStringList &paths)
+    {
+        QProcess holder;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kHoldVariable), paths.join(QLatin1Char('\n')));
+        holder.setProcessEnvironment(env);
+        holder.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(holder.waitForStarted(5000));
+        QByteArray said;
+        QDeadlineTimer deadline(10000);
+        while (!said.contains("HELD") && holder.state() == QProcess::Running && !deadline.hasExpired()) {
+            holder.waitForReadyRead(100);
+            said += holder.readAll();
+        }
+        QVERIFY2(said.contains("HELD"), said.constData());
+        holder.kill();
+        QVERIFY(holder.waitForFinished(5000));
+        for (const QString &p : paths)
+            QVERIFY2(QFileInfo::exists(p), qPrintable(p));
+    }
+
+    static void makeEmpty(const QString &path)
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    }
+
+    // A copy killed while it takes over the lock of a copy that died before
+    // it leaves the marker of its take-over beside the lock, written or not,
+    // and perhaps a lock file of its own it had no time to write. None of it
+    // keeps the next start out.
+    void aKilledTakeOverNeverLocksTheUserOut_data()
+    {
+        QTest::addColumn<QString>("leftover");
+        QTest::newRow("marker held when killed") << "marker";
+        QTest::newRow("marker created, not written") << "empty marker";
+        QTest::newRow("own lock created, not written") << "empty lock";
+    }
+
+    void aKilledTakeOverNeverLocksTheUserOut()
+    {
+        QFETCH(QString, leftover);
+        QProcess crashed;
+        startLumorin(crashed);
+        QVERIFY(waitForWindow(10000));
+        crashed.kill(); // its lock stays behind, stale
+        QVERIFY(crashed.waitForFinished(5000));
+        QVERIFY(QFileInfo::exists(lockPath()));
+
+        if (leftover == QLatin1String("marker")) {
+            killHolding({markerPath()});
+        } else if (leftover == QLatin1String("empty marker")) {
+            makeEmpty(markerPath());
+        } else {
+            // The stale lock was removed and the taker's own made, both under
+            // its marker, when it was killed.
+            QVERIFY(QFile::remove(lockPath()));
+            killHolding({markerPath()});
+            makeEmpty(lockPath());
+        }
+
+        for (int start = 0; start < 2; ++start) {
+            QProcess next;
+            startLumorin(next);
+            QVERIFY2(waitForWindow(10000), "a stale lock kept Lumorin from starting");
+            QCOMPARE(next.state(), QProcess::Running);
+            QVERIFY(!QFileInfo::exists(markerPath()));
+            // It holds the lock for real: a second start still ends silently.
+            QProcess second;
+            startLumorin(second);
+            QVERIFY(second.waitForFinished(10000));
+            QCOMPARE(second.exitCode(), 1);
+            QCOMPARE(second.readAll(), QByteArray());
+            QCOMPARE(next.state(), QProcess::Running);
+            stop(next); // and once more over the lock this one leaves
+        }
+    }
+
+    // A copy that is taking over a stale lock runs: a start beside it ends
+    // silently, as beside any running copy, and removes nothing of it.
+    void aStartBesideATakeOverEndsSilently()
+    {
+        QFile::remove(markerPath());
+        makeEmpty(lockPath());
+        QLockFile taker(markerPath());
+        QVERIFY(taker.tryLock(0));
+        QProcess second;
+        startLumorin(second);
+        QVERIFY(second.waitForFinished(10000));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 1);
+        QCOMPARE(second.readAll(), QByteArray());
+        QVERIFY(QFileInfo::exists(lockPath()));
+        QVERIFY(QFileInfo::exists(markerPath()));
+        taker.unlock();
+        QVERIFY(QFile::remove(lockPath()));
+    }
+
+    // The runtime folder cannot take a lock file (files there may not grow:
+    // a full disk). That is no running copy: Lumorin says why it does not
+    // start, and leaves nothing in the folder that would keep it out later.
+    void aFullRuntimeFolderIsNamedNotTakenForACopy()
+    {
+        QProcess lumorin;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir.path());
+        env.insert(QStringLiteral("TMPDIR"), socketDir.path());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        lumorin.setProcessEnvironment(env);
+        lumorin.setProcessChannelMode(QProcess::MergedChannels);
+        // A write past the limit fails as on a full disk instead of ending
+        // the process; an ignored signal stays ignored through both starts.
+        lumorin.setChildProcessModifier([] { std::signal(SIGXFSZ, SIG_IGN); });
+        lumorin.start(QStringLiteral("prlimit"),
+                      {QStringLiteral("--fsize=8:8"), QStringLiteral("--"), QStringLiteral(LUMORIN_BINARY)});
+        QVERIFY2(lumorin.waitForStarted(5000), qPrintable(lumorin.errorString()));
+        QByteArray output;
+        QDeadlineTimer deadline(10000);
+        while (!output.contains("does not start") && lumorin.state() == QProcess::Running && !deadline.hasExpired()) {
+            lumorin.waitForReadyRead(100);
+            output += lumorin.readAll();
+        }
+        output += lumorin.readAll();
+        QVERIFY2(output.contains("Lumorin does not start"), output.constData());
+        QVERIFY2(output.contains("cannot be written (File too large; free some space in "), output.constData());
+        QVERIFY2(output.contains(runtimeDir.path().toLocal8Bit()), output.constData());
+        QVERIFY(!platform::MessageChannel::windowExists(kCaption));
+        stop(lumorin);
+        // No lock file, marker or trial file stays behind (the channel of a
+        // copy killed before may).
+        QStringList left =
+            QDir(runtimeDir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+        left.removeAll(kCaption);
+        QCOMPARE(left, QStringList());
+
+        QProcess later;
+        startLumorin(later);
+        QVERIFY2(waitForWindow(10000), "Lumorin did not start once the folder took files again");
+        stop(later);
+    }
+
     // No runtime folder, and the private fallback in the shared temp folder
     // was made by someone else open to all: Lumorin takes no lock and no
     // channel there, and says why instead of ending without a word.
@@ -178,5 +352,13 @@ private slots:
     }
 };
 
-QTEST_MAIN(LumorinInstanceTest)
+int main(int argc, char *argv[])
+{
+    if (!qEnvironmentVariableIsEmpty(kHoldVariable))
+        return HoldLockFilesUntilKilled();
+    QGuiApplication app(argc, argv);
+    LumorinInstanceTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "lumorin_instance_test.moc"

@@ -17,7 +17,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -212,6 +214,59 @@ private slots:
         form->SaveCurveFile(tooLong, eqcore::ManualEqExportCurve(form->model));
         QCOMPARE(FileBytes(tooLong), QByteArray("old"));
         QVERIFY2(form->statusText().contains(QStringLiteral("Save Failed")), qPrintable(form->statusText()));
+    }
+
+    // After a failure, a later command of the same kind that works replaces
+    // the failure on the status line with its own result: a user never takes
+    // a good save for a failed one. Shown again later (Reset), the line keeps
+    // the last result, not an older failure.
+    void theStatusLineTellsTheLastResult()
+    {
+        const QString good = file(QStringLiteral("last.prj"));
+        form->SaveProjectFile(good);
+        const QString cut = file(QStringLiteral("last-cut.prj"));
+        WriteBytes(cut, FileBytes(good).left(1000));
+        const QString nowhere = file(QStringLiteral("no-such-folder/x"));
+        const QString target = QStringLiteral(EQ_TEST_DATA_DIR "/condenser_target.dat");
+        const QString source = QStringLiteral(EQ_TEST_DATA_DIR "/dynamic_source.dat");
+
+        struct Case {
+            const char *what;
+            std::function<void()> fail;
+            std::function<void()> work;
+            QString failed; // a part of the failure text
+            QString worked; // the whole text after the success
+        };
+        const std::vector<Case> cases {
+            {"project save", [&] { form->SaveProjectFile(nowhere + QStringLiteral(".prj")); },
+             [&] { form->SaveProjectFile(good); }, QStringLiteral("Save Failed  !!! "),
+             QStringLiteral("File:%1 Saved\n").arg(good)},
+            {"project load", [&] { form->LoadProjectFile(cut); }, [&] { form->LoadProjectFile(good); },
+             QStringLiteral("Not Loaded  !!! "),
+             QStringLiteral("File:%1 Loaded; its group slots are empty, EQ0..EQ9 cleared: load them again\n").arg(good)},
+            {"group slot", [&] { form->LoadGroupSlotFile(3, cut); }, [&] { form->LoadGroupSlotFile(3, good); },
+             QStringLiteral("Not Loaded  !!! "), QStringLiteral("File:%1 Loaded into EQ3\n").arg(good)},
+            {"curve export", [&] { form->SaveCurveFile(nowhere + QStringLiteral(".flt"), form->model.targetCurve); },
+             [&] { form->SaveCurveFile(file(QStringLiteral("t.flt")), form->model.targetCurve); },
+             QStringLiteral("Save Failed  !!! "), QStringLiteral("File:%1 Saved\n").arg(file(QStringLiteral("t.flt")))},
+            {"filter list", [&] { form->SaveFilterListFile(nowhere + QStringLiteral(".prj")); },
+             [&] { form->SaveFilterListFile(file(QStringLiteral("f.prj"))); }, QStringLiteral("Save Failed  !!! "),
+             QStringLiteral("File:%1 Saved\n").arg(file(QStringLiteral("f.prj")))},
+            {"target curve", [&] { form->LoadTargetFile(nowhere + QStringLiteral(".dat")); },
+             [&] { form->LoadTargetFile(target); }, QStringLiteral("Target File:x Open Failed"), QString()},
+            {"source curve", [&] { form->LoadSourceFile(nowhere + QStringLiteral(".dat")); },
+             [&] { form->LoadSourceFile(source); }, QStringLiteral("Mic File:x Load Failed"), QString()},
+        };
+        for (const Case &c : cases) {
+            c.fail();
+            QVERIFY2(form->statusText().contains(c.failed), qPrintable(QString::fromLatin1(c.what) + ": " + form->statusText()));
+            c.work();
+            QVERIFY2(form->statusText() == c.worked, qPrintable(QString::fromLatin1(c.what) + ": " + form->statusText()));
+            // A later command that shows the line again keeps it.
+            form->Reset1Click();
+            QVERIFY2(form->statusText() == c.worked, qPrintable(QString::fromLatin1(c.what) + ", after Reset: " + form->statusText()));
+            form->LoadTargetFile(target); // the source needs a target
+        }
     }
 
     // Every kind of file Lumorin saves, written where the disk runs out

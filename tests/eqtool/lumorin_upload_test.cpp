@@ -5,10 +5,14 @@
 #include "eqtool/mainwindow.h"
 
 #include "eqtool/download/eqdownload.h"
+#include "eqtool/eqcore/exports.h"
 #include "sim/simulator.h"
+
+#include "filebytes.h"
 
 #include <QAction>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -221,6 +225,145 @@ private slots:
                                 "receiver's range, nothing sent. Written: slots 0, 1, 2, 4, 5, 6, 7, 8, 9.\n"));
         QCOMPARE(m_sim->receiver(12)->eqSlots.slot(3), slot3Before);
         QCOMPARE(Received().size(), size_t(9 * 162));
+    }
+
+    // A project's stored group replaces the ten slots when it is loaded. The
+    // Group menu then shows that group: the slots the project held, ticked
+    // as taken from it, the slots it held empty cleared. The group download
+    // and the PIC file send exactly the ticked slots, or nothing.
+    void groupAfterAProjectLoadIsWhatTheMenuShows()
+    {
+        QTemporaryDir files;
+        QVERIFY(files.isValid());
+        // Ten projects, each with its own section 2, as a user saves them.
+        std::vector<QString> slotFiles;
+        for (int slot = 0; slot < 10; ++slot) {
+            TForm1 maker;
+            maker.model.bank[2].filterFc = 1500 + 100 * slot;
+            maker.model.bank[2].filterBw = 400;
+            maker.model.bank[2].filterGain = slot + 0.5;
+            slotFiles.push_back(files.filePath(QStringLiteral("mic%1.prj").arg(slot)));
+            maker.SaveProjectFile(slotFiles.back());
+            QCOMPARE(maker.statusText(), QStringLiteral("File:%1 Saved\n").arg(slotFiles.back()));
+        }
+        // Projects saved before any slot was loaded, and with EQ0..EQ4 loaded.
+        const QString bare = files.filePath(QStringLiteral("bare.prj"));
+        const QString half = files.filePath(QStringLiteral("half.prj"));
+        {
+            TForm1 maker;
+            maker.SaveProjectFile(bare);
+            for (int slot = 0; slot < 5; ++slot)
+                maker.LoadGroupSlotFile(slot, slotFiles[static_cast<std::size_t>(slot)]);
+            maker.SaveProjectFile(half);
+        }
+
+        TForm1 form;
+        form.show();
+        form.OnReceiverAddress(12);
+        // Ten other projects ticked first (mic9 in every slot).
+        for (int slot = 0; slot < 10; ++slot)
+            form.LoadGroupSlotFile(slot, slotFiles[9]);
+        for (QAction *a : form.groupSlotItems)
+            QVERIFY(a->isChecked());
+
+        // The bare project empties the group: no tick stays, the status line
+        // says so, and neither the download nor the PIC file sends zeros.
+        form.LoadProjectFile(bare);
+        for (int slot = 0; slot < 10; ++slot) {
+            QVERIFY(!form.groupSlotItems[static_cast<std::size_t>(slot)]->isChecked());
+            QVERIFY(!eqcore::GroupSlotHoldsProject(form.projectGroup, slot));
+        }
+        QCOMPARE(form.statusText(),
+                 QStringLiteral("File:%1 Loaded; its group slots are empty, EQ0..EQ9 cleared: load them again\n").arg(bare));
+        m_sim->clearLog();
+        const auto slot0Before = m_sim->receiver(12)->eqSlots.slot(0);
+        form.Button4Click();
+        QCOMPARE(form.statusText(), QStringLiteral("Projects not propriately opened\n"));
+        QVERIFY(!form.downloadRunning());
+        const QString pic = files.filePath(QStringLiteral("group.log"));
+        form.Button15Click();
+        QCOMPARE(form.statusText(), QStringLiteral("Projects not properly opened\n"));
+        form.SavePicFile(pic);
+        QVERIFY(!QFileInfo::exists(pic));
+        QTest::qWait(200);
+        QVERIFY(Received().empty());
+        QCOMPARE(m_sim->receiver(12)->eqSlots.slot(0), slot0Before);
+
+        // Ticks again everywhere, then the project with EQ0..EQ4: those come
+        // from it, EQ5..EQ9 are cleared.
+        for (int slot = 0; slot < 10; ++slot)
+            form.LoadGroupSlotFile(slot, slotFiles[9]);
+        form.LoadProjectFile(half);
+        QCOMPARE(form.statusText(),
+                 QStringLiteral("File:%1 Loaded; group slots EQ0, EQ1, EQ2, EQ3, EQ4 taken from it, "
+                                "EQ5, EQ6, EQ7, EQ8, EQ9 empty in it and cleared\n")
+                     .arg(half));
+        for (int slot = 0; slot < 10; ++slot) {
+            QAction *item = form.groupSlotItems[static_cast<std::size_t>(slot)];
+            QCOMPARE(item->isChecked(), slot < 5);
+            if (slot < 5)
+                QVERIFY2(item->toolTip().contains(QStringLiteral("from the group stored in ") + half),
+                         qPrintable(item->toolTip()));
+        }
+        form.Button4Click();
+        QCOMPARE(form.statusText(), QStringLiteral("Projects not propriately opened\n"));
+        QVERIFY(!form.downloadRunning());
+        // The user fills EQ5..EQ9 from their own files.
+        for (int slot = 5; slot < 10; ++slot) {
+            form.LoadGroupSlotFile(slot, slotFiles[static_cast<std::size_t>(slot)]);
+            QCOMPARE(form.statusText(), QStringLiteral("File:%1 Loaded into EQ%2\n").arg(slotFiles[static_cast<std::size_t>(slot)]).arg(slot));
+        }
+
+        // What each slot must hold: EQ0..EQ4 as the project stored them (its
+        // sections and their design), EQ5..EQ9 from their own files.
+        auto read = [](const QString &path) {
+            return eqcore::ParseProject(kesta::testsupport::FileBytes(path).toStdString());
+        };
+        const eqcore::ProjectReadResult halfRead = read(half);
+        QVERIFY2(halfRead.ok, halfRead.error.c_str());
+        eqcore::ProjectGroup expected = halfRead.data.group;
+        for (int slot = 0; slot < 10; ++slot) {
+            const eqcore::ProjectReadResult r = read(slotFiles[static_cast<std::size_t>(slot)]);
+            QVERIFY2(r.ok, r.error.c_str());
+            if (slot >= 5) {
+                eqcore::SetGroupSlot(expected, slot, r.data);
+            } else {
+                // The project holds the sections its slot file had.
+                const auto s = static_cast<std::size_t>(slot);
+                for (std::size_t n = 0; n < 32; ++n) {
+                    QCOMPARE(expected.groupFc[s][n], r.data.fc[n]);
+                    QCOMPARE(expected.groupGain[s][n], r.data.gain[n]);
+                }
+            }
+        }
+        form.SavePicFile(pic);
+        eqcore::ComputeGroupWords(expected);
+        QCOMPARE(kesta::testsupport::FileBytes(pic), QByteArray::fromStdString(eqcore::FormatPicFile(expected)));
+
+        bool finished = false;
+        form.onDownloadFinished = [&] { finished = true; };
+        m_sim->clearLog();
+        form.Button4Click();
+        QVERIFY(form.downloadRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(finished, 120000);
+        QCOMPARE(form.statusText(), QStringLiteral("End of EQ Download.\n"));
+        for (int slot = 0; slot < 10; ++slot) {
+            const auto s = static_cast<std::size_t>(slot);
+            eqdownload::SectionFloats fc {}, bw {}, gain {};
+            for (std::size_t n = 0; n < 32; ++n) {
+                fc[n] = static_cast<float>(expected.groupFc[s][n]);
+                bw[n] = static_cast<float>(expected.groupBw[s][n]);
+                gain[n] = static_cast<float>(expected.groupGain[s][n]);
+            }
+            QCOMPARE(gain[2], static_cast<float>(slot + 0.5));
+            const auto words =
+                eqdownload::MakeDownloadWords(eqdownload::DesignDownloadCoefficients(fc, bw, gain), fc, bw, gain);
+            QCOMPARE(words.badSection, -1);
+            const auto stored = m_sim->receiver(12)->eqSlots.slot(slot);
+            for (int i = 0; i < 160; ++i)
+                QCOMPARE(stored[static_cast<std::size_t>(i)],
+                         words.words[static_cast<std::size_t>(i / 5)][static_cast<std::size_t>(i % 5)]);
+        }
     }
 
     void cleanupTestCase() { m_sim.reset(); }
