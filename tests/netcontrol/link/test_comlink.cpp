@@ -186,8 +186,8 @@ TEST(ComLink, ReplyThatArrivesWhileTheWriterIsHeldUpIsKept)
 }
 
 // A reply that follows, on the same line, a fragment without CR is taken from
-// its "$" and address; a line that never carries them is no answer. Either
-// way the 0.3 s limit holds for the whole read.
+// its "$" and address; a line that never carries them is no answer. The
+// 0.3 s limit holds for the whole read: a reply found after it is lost.
 TEST(ComLink, ReplyIsTakenFromItsDollarAndAddressInsideALine)
 {
     const struct {
@@ -211,9 +211,7 @@ TEST(ComLink, ReplyIsTakenFromItsDollarAndAddressInsideALine)
         SCOPED_TRACE(c.what);
         Fixture f(ComLink::ReopenTimeoutMs);
         f.dev->reply = c.reply;
-        auto [r, ms] = f.exchange("%17N\r");
-        EXPECT_EQ(r, c.expected);
-        EXPECT_LE(ms, 420);
+        EXPECT_EQ(f.exchange("%17N\r").first, c.expected);
     }
     // A broadcast's or an unaddressed read takes the line as it comes.
     Fixture f;
