@@ -3,6 +3,7 @@
 #include "comdir.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -16,6 +17,8 @@
 namespace platform {
 
 namespace {
+std::atomic<int> g_pauseAfterWriteMs {0};
+
 speed_t speedFor(int baud)
 {
     switch (baud) {
@@ -213,7 +216,19 @@ bool SerialPort::write(const std::string &bytes)
             return false;
         }
     }
+    if (const int pause = g_pauseAfterWriteMs.load(); pause > 0)
+        sleepMs(pause);
     return true;
+}
+
+void SerialPort::setPauseAfterWriteMs(int ms)
+{
+    g_pauseAfterWriteMs.store(std::max(ms, 0));
+}
+
+int SerialPort::pauseAfterWriteMs()
+{
+    return g_pauseAfterWriteMs.load();
 }
 
 SerialPort::ReadResult SerialPort::readByte(char &out)

@@ -76,6 +76,12 @@ public:
     // Bytes already received and waiting.
     long long bytesWaiting() const;
 
+    // For tests: every write of every port of this process then holds its
+    // thread this long after the bytes are queued, as a busy machine may
+    // before the thread runs again (0: no pause).
+    static void setPauseAfterWriteMs(int ms);
+    static int pauseAfterWriteMs();
+
     const std::string &deviceName() const { return m_comName; }
     const std::string &lastError() const { return m_lastError; }
     int lastErrorNumber() const override { return m_errorNumber; }

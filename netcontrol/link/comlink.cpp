@@ -87,11 +87,15 @@ void ComLink::SendCommand()
 {
     if (!m_device)
         return;
+    // Whatever waits on the line now is no answer to this command. The purge
+    // comes before the write and never after it: a write returns once the
+    // bytes are queued, and a thread held up for a few milliseconds between
+    // the write and a second purge would throw away the start of the reply.
+    // Bytes that arrive while the command goes out are told from the reply
+    // by its "$" and address (ReadReply).
     m_device->purgeInput();
     if (!m_device->write(CommandBuffer))
         return;
-    // Whatever arrived while the command went out is not its answer.
-    m_device->purgeInput();
     m_lastCommand = CommandBuffer;
     CommandBuffer.clear();
 }
@@ -107,13 +111,26 @@ void ComLink::ReadReply()
     m_lastCommand.clear();
     const std::int64_t start = platform::monotonicMs();
     for (;;) {
-        ReadLine(start);
-        if (head.empty() || CommandBuffer.empty() || CommandBuffer.compare(0, head.size(), head) == 0)
+        std::string line;
+        if (!ReadLine(start, line)) {
+            CommandBuffer.clear();
             return;
-        // Not this receiver's answer: the tail of an earlier reply, a reply
-        // sent twice or another receiver talking. It is dropped and the
-        // reading goes on, within the same limit, for the answer itself.
-        CommandBuffer.clear();
+        }
+        if (head.empty()) {
+            CommandBuffer += line;
+            return;
+        }
+        // The answer begins at the last "$" + address of the line: whatever
+        // came in front of it (the tail of an earlier reply, a reply cut
+        // before its CR, noise) is dropped. A line without it is not this
+        // receiver's answer (another receiver, a reply sent twice): dropped
+        // too, and the reading goes on, within the same limit, for the
+        // answer itself.
+        const auto at = line.rfind(head);
+        if (at != std::string::npos) {
+            CommandBuffer = line.substr(at);
+            return;
+        }
     }
 }
 
@@ -127,27 +144,22 @@ std::string ComLink::ExpectedReplyHead(const std::string &command)
     return "$" + address;
 }
 
-void ComLink::ReadLine(std::int64_t start)
+bool ComLink::ReadLine(std::int64_t start, std::string &line)
 {
     for (;;) {
         char c = 0;
         const auto r = m_device->readByte(c);
-        if (r == platform::SerialDevice::ReadResult::Failed) {
-            CommandBuffer.clear();
-            return;
-        }
+        if (r == platform::SerialDevice::ReadResult::Failed)
+            return false;
         // The limit holds for the whole reply, its CR included: a CR that
         // comes after 0.3 s loses the reply even when the read that brought it
         // began in time.
-        const bool late = (platform::monotonicMs() - start) * 0.001 > 0.3;
-        if (r == platform::SerialDevice::ReadResult::Byte && !late) {
-            CommandBuffer += c;
+        if ((platform::monotonicMs() - start) * 0.001 > 0.3)
+            return false;
+        if (r == platform::SerialDevice::ReadResult::Byte) {
+            line += c;
             if (c == '\r')
-                return;
-        }
-        if (late) {
-            CommandBuffer.clear();
-            return;
+                return true;
         }
     }
 }

@@ -2,6 +2,7 @@
 #include "platform/serialport.h"
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -61,9 +62,11 @@ public:
     // Writes CommandBuffer; empties it only when the write succeeded.
     void SendCommand();
     // Appends one reply line (up to and including CR) to CommandBuffer, or
-    // empties it on a read failure or when no CR came within 0.3 s. A line
-    // that does not begin with "$" and the address of the command it answers
-    // is no answer: it is dropped, and the reading goes on for the answer.
+    // empties it on a read failure or when no CR came within 0.3 s. The reply
+    // to a command for one receiver starts at "$" and that receiver's address:
+    // bytes in front of it on the same line are dropped, and a line without
+    // it is no answer; the reading then goes on, within the same 0.3 s, for
+    // the answer.
     void ReadReply();
 
     // One whole exchange: send, and read only when the write went out.
@@ -79,9 +82,9 @@ private:
     // "$" + address for a command to one receiver; "" when no reply is
     // compared (a broadcast, or nothing sent before).
     static std::string ExpectedReplyHead(const std::string &command);
-    // One line into CommandBuffer; emptied on a read failure or when no CR
-    // came within 0.3 s of `start`.
-    void ReadLine(std::int64_t start);
+    // Appends bytes to `line` up to and including a CR. False on a read
+    // failure or when no CR came within 0.3 s of `start`.
+    bool ReadLine(std::int64_t start, std::string &line);
     DeviceFactory m_factory;
     std::string m_lastCommand; // what SendCommand last wrote: its reply's length is a read hint
     std::unique_ptr<platform::SerialDevice> m_device;

@@ -615,8 +615,11 @@ void TForm1::Timer1Timer()
 {
     if (m_inPoll || ScanRunning || ProgramEnding)
         return;
-    // A closed port (the EQ tool has it) is no bank of silent receivers.
-    if (PollingEnabled != 1 || !Link().IsOpen() || EqToolWindowExists())
+    // While the EQ tool has the port, nobody is marked offline. Any other
+    // closed or failed port (a line unplugged, a port not opened again after
+    // the tool) reads as silence: the receivers go offline, each try costing
+    // no wait, and the 70 ms ticks keep the pace.
+    if (PollingEnabled != 1 || EqToolWindowExists())
         return;
     m_inPoll = true;
     Poll.Tick();

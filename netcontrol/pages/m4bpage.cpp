@@ -433,8 +433,9 @@ void TForm7::SetTvText(const QString &text)
 void TForm7::Timer1Timer()
 {
     // From the hand-over until the port is back the page leaves the line
-    // alone: a closed port is no silent receiver.
-    if (HandOver.Active() || !Core.link().IsOpen() || IsLumorinRunning())
+    // alone. A port closed or failed otherwise reads as a silent receiver:
+    // the page says it is offline and closes.
+    if (HandOver.Active() || IsLumorinRunning())
         return;
     for (int i = 0; i < 3; ++i) {
         if (Core.ReadLevels()) {

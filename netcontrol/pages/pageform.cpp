@@ -6,6 +6,8 @@
 #include "netcontrol/pages/spectrum.h"
 #include "netcontrol/widgets/pagemessage.h"
 #include "netcontrol/program.h"
+#include "netcontrol/link/comlink.h"
+#include "platform/clock.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -340,6 +342,12 @@ void DetailPageForm::ExchangeLoopEnded()
             Guard(action);
     });
     m_afterLoops = nullptr;
+}
+
+void DetailPageForm::PaceWithoutLine()
+{
+    if (!Core.link().IsOpen())
+        platform::sleepMs(ComLink::ReplyLimitMs);
 }
 
 void DetailPageForm::OfflineClose()

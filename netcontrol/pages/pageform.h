@@ -111,6 +111,11 @@ protected:
     // The sweep and the recording report their loop's start and end.
     void ExchangeLoopStarted();
     void ExchangeLoopEnded();
+    // A loop without a timer of its own, after a step that got no answer:
+    // on a closed or failed port every exchange comes back at once, so the
+    // step waits as long as a silent receiver would have kept it, instead of
+    // the loop spinning.
+    void PaceWithoutLine();
 
     // An exception never crosses the event loop: it ends the handler with
     // its message, as a conversion error would.

@@ -158,6 +158,8 @@ void MonitorTab::RunMonitor()
             }
         } else {
             read = core.ReadLevels();
+            if (!read)
+                m_form.PaceWithoutLine();
         }
         if (read) {
             m_form.ShowLevelDisplay();

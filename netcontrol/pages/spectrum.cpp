@@ -180,6 +180,7 @@ bool SpectrumTab::Measure(long kHz, bool inSweep)
         // than the level of the frequency measured before.
         if (inSweep)
             core.MeasuredY = spectrum::NoSignalY;
+        m_form.PaceWithoutLine();
         if (t.outcome == DetailPage::Outcome::NotConfirmed && m_look.k26)
             m_form.TuneNotConfirmed();
     }

@@ -5,6 +5,7 @@
 #include "eqtool/eqcore/eqmodel.h"
 #include "eqtool/eqcore/fitengine.h"
 #include "platform/clock.h"
+#include "platform/serialport.h"
 #include "sim/simulator.h"
 
 #include <QTemporaryDir>
@@ -424,6 +425,25 @@ TEST(EqDownloadExchange, StrayBytesBeforeRepliesAreResynchronised)
     EXPECT_EQ(r.outcome, DownloadResult::Outcome::Complete);
     EXPECT_EQ(r.confirmed, 160);
     EXPECT_EQ(line.statuses.back(), "End of EQ Download.\n");
+}
+
+// A busy PC may hold Lumorin up right after each write until the receiver
+// has answered: every echo is still read and the download completes.
+TEST(EqDownloadExchange, PauseAfterEveryWriteLosesNoEcho)
+{
+    struct Restore {
+        ~Restore() { platform::SerialPort::setPauseAfterWriteMs(0); }
+    } restore;
+    platform::SerialPort::setPauseAfterWriteMs(8);
+    Line line;
+    sim::Simulator &rx = line.add("COM3", 12);
+    const Bank bank = FittedBank();
+    auto d = line.downloader();
+    const DownloadResult r = d.DownloadEqToReceiver(12, 9, bank.fc, bank.bw, bank.gain);
+    EXPECT_EQ(r.outcome, DownloadResult::Outcome::Complete);
+    EXPECT_EQ(r.confirmed, 160);
+    EXPECT_EQ(line.statuses.back(), "End of EQ Download.\n");
+    EXPECT_EQ(Line::received(rx).size(), 162u);
 }
 
 TEST(EqDownloadExchange, LateConnectReplyIsATimeOutOnThatPort)

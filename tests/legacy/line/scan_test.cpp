@@ -3,6 +3,7 @@
 #include "legacy/line/polling.h"
 #include "legacy/line/scan.h"
 #include "sim/bank.h"
+#include "platform/serialport.h"
 #include "sim/simulator.h"
 #include "tests/legacy/scripteddevice.h"
 
@@ -299,4 +300,32 @@ TEST(Poll, NoReceiversSendNothing)
     PollHooks poll;
     EXPECT_TRUE(PollAllReceivers(poll).empty());
     EXPECT_TRUE(line.sent().empty());
+}
+
+// A busy PC may hold KVT up right after each write until the receiver has
+// answered: the scan still finds every receiver and the poll reads each one.
+TEST(Poll, PauseAfterEveryWriteLosesNoReply)
+{
+    struct Restore {
+        ~Restore() { platform::SerialPort::setPauseAfterWriteMs(0); }
+    } restore;
+    platform::SerialPort::setPauseAfterWriteMs(8);
+    SimLegacyLine line(legacyBank({1, 3}));
+    module1().Retry = 1;
+    ScanHooks hooks = skipAfter(4);
+    ASSERT_TRUE(AutoDetectReceivers(hooks));
+    EXPECT_EQ(module1().ReceiverCount, 2);
+    std::vector<int> offline;
+    PollHooks poll;
+    poll.wentOffline = [&](int i) { offline.push_back(i); };
+    line.sim.clearLog();
+    for (int round = 0; round < 3; ++round) {
+        const auto replies = PollAllReceivers(poll);
+        ASSERT_EQ(replies.size(), 2u);
+        EXPECT_EQ(replies[0].size(), 12u);
+        EXPECT_EQ(replies[1].size(), 12u);
+    }
+    EXPECT_TRUE(offline.empty());
+    // One try each: no reply was lost.
+    EXPECT_EQ(line.sent(), std::vector<std::string>({"%01N\r", "%03N\r", "%01N\r", "%03N\r", "%01N\r", "%03N\r"}));
 }

@@ -24,6 +24,9 @@ public:
     std::vector<std::pair<int, std::string>> reply; // (ms after write, text)
     bool failWrite = false;
     bool hangUpAfterWrite = false;
+    // The writing thread is held up this long once the bytes are queued, as
+    // on a busy machine: the reply arrives meanwhile.
+    int pauseAfterWriteMs = 0;
     std::vector<std::string> written;
     std::deque<Timed> rx;
     int timeoutMs = 200;
@@ -58,6 +61,8 @@ public:
                 rx.push_back({now + delay, c});
         if (hangUpAfterWrite)
             open_ = false;
+        if (pauseAfterWriteMs > 0)
+            platform::sleepMs(pauseAfterWriteMs);
         return true;
     }
     ReadResult readByte(char &out) override
@@ -143,7 +148,7 @@ TEST(ComLink, SilenceIsNoAnswer)
     EXPECT_GE(ms, 300);
 }
 
-TEST(ComLink, BytesBeforeEitherPurgeCannotFormTheReply)
+TEST(ComLink, BytesBeforeOrDuringTheWriteCannotFormTheReply)
 {
     Fixture f;
     // Stray bytes already waiting, bytes arriving during the write, then the
@@ -154,6 +159,68 @@ TEST(ComLink, BytesBeforeEitherPurgeCannotFormTheReply)
     f.dev->reply = {{10, "$01\r"}};
     auto [r, ms] = f.exchange("#01A1\r");
     EXPECT_EQ(r, "$01\r");
+}
+
+// A thread held up right after its write finds the whole reply waiting: it
+// is the answer, however long the hold-up (within the reply limit), and
+// whatever came in front of it.
+TEST(ComLink, ReplyThatArrivesWhileTheWriterIsHeldUpIsKept)
+{
+    const struct {
+        int pauseMs;
+        const char *duringWrite;
+    } cases[] = {{0, ""}, {8, ""}, {50, ""}, {8, "$99\r"}, {8, "$17"}, {50, "\x7F?"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.pauseMs << " ms, \"" << c.duringWrite << '"');
+        for (int timeoutMs : {ComLink::ScanTimeoutMs, ComLink::ReopenTimeoutMs}) {
+            Fixture f(timeoutMs);
+            f.dev->pauseAfterWriteMs = c.pauseMs;
+            f.dev->duringWrite = c.duringWrite;
+            // Line time of the command and the receiver's 3 ms turnaround.
+            f.dev->reply = {{4, "$178A1E2F14\r"}};
+            EXPECT_EQ(f.exchange("%17N\r").first, "$178A1E2F14\r");
+            f.dev->reply = {{4, "$17\r"}};
+            EXPECT_EQ(f.exchange("#17A1\r").first, "$17\r");
+        }
+    }
+}
+
+// A reply that follows, on the same line, a fragment without CR is taken from
+// its "$" and address; a line that never carries them is no answer. The
+// 0.3 s limit holds for the whole read: a reply found after it is lost.
+TEST(ComLink, ReplyIsTakenFromItsDollarAndAddressInsideALine)
+{
+    const struct {
+        const char *what;
+        std::vector<std::pair<int, std::string>> reply;
+        const char *expected;
+    } cases[] = {
+        {"garbage in front", {{4, "garbage$178A1E2F14\r"}}, "$178A1E2F14\r"},
+        {"a cut \"$1\" in front", {{4, "$1"}, {20, "$178A1E2F14\r"}}, "$178A1E2F14\r"},
+        {"the receiver's own cut reply in front", {{4, "$178A"}, {20, "$178A1E2F14\r"}}, "$178A1E2F14\r"},
+        {"another receiver's fragment in front", {{4, "$0"}, {20, "$178A1E2F14\r"}}, "$178A1E2F14\r"},
+        {"another receiver's whole line first", {{4, "$038A1E2F14\r"}, {20, "$178A1E2F14\r"}}, "$178A1E2F14\r"},
+        {"garbage line first", {{4, "xx\r"}, {20, "$178A1E2F14\r"}}, "$178A1E2F14\r"},
+        {"\"$\" alone in front", {{4, "$"}, {20, "$178A1E2F14\r"}}, "$178A1E2F14\r"},
+        {"only another receiver's line", {{4, "$038A1E2F14\r"}}, ""},
+        {"garbage and no address at all", {{4, "garbage 17\r"}}, ""},
+        {"fragment, the reply's CR after 0.3 s", {{4, "xx$178A1E2F14"}, {330, "\r"}}, ""},
+        {"the reply after 0.3 s behind a foreign line", {{4, "$03\r"}, {320, "$178A1E2F14\r"}}, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture f(ComLink::ReopenTimeoutMs);
+        f.dev->reply = c.reply;
+        EXPECT_EQ(f.exchange("%17N\r").first, c.expected);
+    }
+    // A broadcast's or an unaddressed read takes the line as it comes.
+    Fixture f;
+    f.dev->reply = {{4, "xx$01\r"}};
+    f.link.CommandBuffer = "#00A0\r";
+    f.link.SendCommand();
+    ASSERT_EQ(f.link.CommandBuffer, "");
+    f.link.ReadReply();
+    EXPECT_EQ(f.link.CommandBuffer, "xx$01\r");
 }
 
 TEST(ComLink, FailedWriteKeepsTheCommandAndReadsNothing)

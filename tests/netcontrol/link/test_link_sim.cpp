@@ -4,6 +4,7 @@
 #include "netcontrol/link/messages.h"
 
 #include "platform/clock.h"
+#include "platform/serialport.h"
 #include "sim/simulator.h"
 
 #include <QCoreApplication>
@@ -85,11 +86,39 @@ TEST_F(LinkOnSim, StrayBytesBeforeTheCommandAreThrownAway)
     s->sendUnsolicited("$99\r$98");
     platform::sleepMs(20);
     EXPECT_EQ(link.Exchange(msg::ConnectCommand("07")), "$07\r");
-    // Junk the receiver sends in front of its reply is part of what is read:
-    // the caller's echo check decides.
-    s->addFault(sim::Fault::junkBefore(7, "xx", "#A", 1));
-    const std::string r = link.Exchange(msg::ConnectCommand("07"));
-    EXPECT_FALSE(msg::IsExactAck(r, "07")) << r;
+    // Junk the receiver sends in front of its reply, on the same line, is
+    // dropped: the reply is taken from its "$" and address.
+    for (const char *junk : {"xx", "$0", "$", "$07"}) {
+        SCOPED_TRACE(junk);
+        s->addFault(sim::Fault::junkBefore(7, junk, "#A", 1));
+        EXPECT_EQ(link.Exchange(msg::ConnectCommand("07")), "$07\r");
+    }
+}
+
+// A busy machine may hold the program up right after a write for longer than
+// the receiver takes to answer: the answer is still the reply.
+TEST_F(LinkOnSim, PauseAfterEveryWriteLosesNoReply)
+{
+    struct Restore {
+        ~Restore() { platform::SerialPort::setPauseAfterWriteMs(0); }
+    } restore;
+    for (int pause : {8, 30}) {
+        SCOPED_TRACE(pause);
+        platform::SerialPort::setPauseAfterWriteMs(pause);
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_EQ(link.Exchange(msg::ConnectCommand("07")), "$07\r");
+            const std::string status = link.Exchange(msg::StatusPoll("07"));
+            EXPECT_EQ(status.size(), 12u) << status;
+            EXPECT_EQ(status.substr(0, 3), "$07");
+        }
+    }
+    // The command still goes out whole and once.
+    s->clearLog();
+    platform::SerialPort::setPauseAfterWriteMs(8);
+    EXPECT_EQ(link.Exchange(msg::NameQuery("07")), "$07VOCAL1\r");
+    const auto log = s->log();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.front().bytes, "%07C\r");
 }
 
 TEST_F(LinkOnSim, HangUpFailsQuicklyAndForGood)

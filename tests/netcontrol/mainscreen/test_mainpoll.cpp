@@ -142,7 +142,6 @@ TEST_F(PollTest, OnlyTheReceiversOwnWellFormedStatusReplyCounts)
         {"non-hex last field", sim::Fault::nonHex(3, "%N", -1, 11)},
         {"another receiver's address", sim::Fault::wrongAddressed(3, 4, "%N")},
         {"cut short (no CR)", sim::Fault::truncated(3, "%N", -1, 7)},
-        {"junk in front", sim::Fault::junkBefore(3, "$0", "%N")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -189,6 +188,69 @@ TEST_F(PollTest, OnlyTheReceiversOwnWellFormedStatusReplyCounts)
         ASSERT_EQ(v.k26.count(1), 1u);
         EXPECT_EQ(v.k26[1].batteryOff, false);
     }
+}
+
+// Bytes in front of the receiver's reply on the same line (noise, a cut
+// "$0") do not cost the reply: it is read from its "$" and address, at the
+// first try.
+TEST_F(PollTest, JunkInFrontOfTheStatusReplyCostsNoTry)
+{
+    for (const char *junk : {"$0", "\x7F?", "$", "$03"}) {
+        SCOPED_TRACE(junk);
+        SimLine fresh;
+        ComLink freshLink;
+        ReceiverTable t {freshLink};
+        Recorder v;
+        MainPoll p {freshLink, t, v};
+        sim::Bank bank;
+        bank.add(sim::makeReceiver(sim::Family::K26, 3, "1.20", "RX"));
+        auto &s = fresh.add(std::move(bank), "COM3");
+        ASSERT_TRUE(freshLink.OpenPort("COM3", ComLink::ScanTimeoutMs));
+        t.setListener(&v);
+        t.RxAddress[1] = "03";
+        t.ReceiverCount = 1;
+        s.addFault(sim::Fault::junkBefore(3, junk, "%N"));
+        p.Visit();
+        EXPECT_EQ(SimLine::sent(s), (std::vector<std::string> {"%03A\r", "%03N\r"}));
+        EXPECT_EQ(t.RxOffline[1], 0);
+        EXPECT_TRUE(v.offline.empty());
+        EXPECT_EQ(v.k26.count(1), 1u);
+    }
+}
+
+// A line that hangs up reads as silence on every slot: each goes offline at
+// its first visit after the hang-up, with its bars at 0, and no visit of an
+// offline slot touches the line again.
+TEST_F(PollTest, HungUpLinePutsEverySlotOfflineAtItsFirstVisit)
+{
+    Bank({{sim::Family::K26, 1}, {sim::Family::M4b, 2}, {sim::Family::K26, 3}, {sim::Family::M4b, 4},
+          {sim::Family::K26, 5}});
+    poll.Tick();
+    EXPECT_TRUE(view.offline.empty());
+    ASSERT_EQ(poll.PollCursor, 4);
+    sim->hangUp();
+    poll.Tick(); // slots 4 and 5, then the wrap
+    EXPECT_EQ(view.offline, (std::vector<int> {4, 5}));
+    poll.Tick(); // slots 1, 2 and 3
+    EXPECT_EQ(view.offline, (std::vector<int> {4, 5, 1, 2, 3}));
+    for (int slot = 1; slot <= 5; ++slot)
+        EXPECT_EQ(table.RxOffline[size_t(slot)], 1) << slot;
+    EXPECT_FALSE(link.IsOpen());
+    poll.Tick();
+    poll.Tick();
+    EXPECT_EQ(view.offline.size(), 5u);
+
+    // The same when the port is not open at all (it was not opened again).
+    ComLink closed;
+    ReceiverTable t {closed};
+    Recorder v;
+    MainPoll p {closed, t, v};
+    t.setListener(&v);
+    t.RxAddress[1] = "01";
+    t.RxAddress[2] = "02";
+    t.ReceiverCount = 2;
+    p.Tick();
+    EXPECT_EQ(v.offline, (std::vector<int> {1, 2}));
 }
 
 TEST(StatusReplyCheck, ShapeAddressAndFields)

@@ -49,9 +49,7 @@ public:
             return false;
         qputenv("KESTA_COM_DIR", dir.path().toUtf8());
         simulator = std::make_unique<sim::Simulator>(std::move(bank));
-        // A few milliseconds, as a receiver takes: the program purges its input
-        // right after each write, and a reply due sooner than that would
-        // depend on how quickly this machine schedules the test.
+        // A few milliseconds, as a receiver takes.
         simulator->setTurnaroundMs(3);
         if (!simulator->start(dir.path().toStdString(), "COM3"))
             return false;

@@ -606,6 +606,94 @@ private slots:
         form.close();
     }
 
+    // The line hangs up while a sweep or a recording runs: every step then
+    // gets no answer at once. The K26 sweep takes its first unconfirmed tune
+    // for an offline receiver and closes the page; the M4b loops go on, and
+    // wait as long as a silent receiver would keep them instead of spinning.
+    // Stopped, the page's level poll finds the receiver offline and the page
+    // closes.
+    void loopOnAHungUpLineDoesNotSpin_data()
+    {
+        QTest::addColumn<bool>("k26");
+        QTest::addColumn<bool>("sweep");
+        QTest::addColumn<bool>("endsItself");
+        QTest::newRow("K26 continuous sweep") << true << true << true;
+        QTest::newRow("M4b continuous sweep") << false << true << false;
+        QTest::newRow("M4b recording") << false << false << false;
+    }
+    void loopOnAHungUpLineDoesNotSpin()
+    {
+        QFETCH(bool, k26);
+        QFETCH(bool, sweep);
+        QFETCH(bool, endsItself);
+        Start(SmallBand(k26 ? sim::Family::K26 : sim::Family::M4b, 960));
+        std::unique_ptr<TForm3> k26Form;
+        std::unique_ptr<TForm7> m4bForm;
+        DetailPageForm *form = nullptr;
+        QTimer *levels = nullptr;
+        QLineEdit *box = nullptr;
+        if (k26) {
+            k26Form = std::make_unique<TForm3>(line->link, line->table);
+            QVERIFY(k26Form->OpenDetailPageK26(1));
+            form = k26Form.get();
+            levels = k26Form->Timer2;
+            box = k26Form->Edit6;
+            k26Form->RadioButton8->setChecked(true);
+        } else {
+            m4bForm = std::make_unique<TForm7>(line->link, line->table);
+            QVERIFY(m4bForm->OpenDetailPageM4b(1, "A"));
+            form = m4bForm.get();
+            levels = m4bForm->Timer1;
+            box = m4bForm->EditEx1;
+            m4bForm->RadioButton8->setChecked(true);
+        }
+        Quiet(*form, levels);
+        // One step of the sweep sets the frequency box once; one pass of the
+        // recording without an answer counts a missed read.
+        int boxChanges = 0;
+        QObject::connect(box, &QLineEdit::textChanged, form, [&] { ++boxChanges; });
+        const auto steps = [&] { return sweep ? boxChanges : m4bForm->Monitor->MissedReads; };
+        int atHangUp = -1, atStop = -1;
+        QTimer::singleShot(150, form, [&] {
+            line->simulator->hangUp();
+            atHangUp = steps();
+        });
+        QTimer::singleShot(150 + 1500, form, [&] {
+            if (!form->isVisible())
+                return;
+            atStop = steps();
+            if (!sweep)
+                m4bForm->BitBtn9Click();
+            else if (k26)
+                k26Form->BitBtn18Click();
+            else
+                m4bForm->BitBtn4Click();
+        });
+        if (!sweep)
+            m4bForm->BitBtn8Click();
+        else if (k26)
+            k26Form->BitBtn18Click();
+        else
+            m4bForm->BitBtn4Click();
+        QVERIFY(atHangUp >= 0);
+        if (endsItself) {
+            QVERIFY(!form->isVisible());
+            QCOMPARE(atStop, -1);
+            QVERIFY(steps() - atHangUp <= 1);
+        } else {
+            QVERIFY(atStop >= 0);
+            // 1.5 s at 0.3 s a step is five steps; a spinning loop makes
+            // thousands.
+            QVERIFY2(atStop - atHangUp <= 10, qPrintable(QString::number(atStop - atHangUp)));
+            QVERIFY(atStop - atHangUp >= 1);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!form->isVisible(), 3000);
+        const QString offline = k26 ? QStringLiteral("     07  Offline") : QStringLiteral("07  Offline");
+        QVERIFY2(messages.contains(offline), qPrintable(messages.join('\n')));
+        QVERIFY(!levels->isActive());
+        QCOMPARE(PollingEnabled, 1);
+    }
+
     // The spectrum's Run stops a recording; closing the page stops it too,
     // without a timer left running.
     void closingThePageEndsTheRecording()
