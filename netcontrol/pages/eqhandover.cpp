@@ -73,10 +73,19 @@ void EqToolHandOver::Watch(int address)
     // does not open yet is tried again at the next ticks.
     if (!m_link.ReopenComPort() && ++m_reopenTries < ReopenTicks)
         return;
-    const bool failed = !m_link.IsOpen();
+    if (!m_link.IsOpen()) {
+        // Said while the hand-over still holds the line: the page's own poll
+        // would otherwise find its receiver silent behind this box and put a
+        // second box on top of it.
+        if (m_watching) {
+            m_watching = false;
+            if (stopWatch)
+                stopWatch();
+        }
+        if (showMessage)
+            showMessage("Can't open " + m_link.CurrentPortName + " again: " + m_link.OpenFailure);
+    }
     Finish(true);
-    if (failed && showMessage)
-        showMessage("Can't open " + m_link.CurrentPortName + " again: " + m_link.OpenFailure);
 }
 
 void EqToolHandOver::Abandon()

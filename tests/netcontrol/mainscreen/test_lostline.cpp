@@ -299,10 +299,22 @@ private slots:
             QCOMPARE(Table().RxOffline[size_t(s)], 0);
         QVERIFY(m_messages.isEmpty());
 
+        // Each box is modal and read for a while, as a user would: the
+        // timers keep running behind it, yet no second box comes on top.
+        int open = 0;
+        int mostOpen = 0;
+        pagemessage::SetSink([&](const QString &t) {
+            m_messages << t;
+            mostOpen = std::max(mostOpen, ++open);
+            QTest::qWait(600);
+            --open;
+        });
         tool.stop();
-        QTRY_VERIFY_WITH_TIMEOUT(!Form7->HandOver.Active(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_messages.size() == 2 && open == 0, 10000);
+        pagemessage::SetSink([this](const QString &t) { m_messages << t; });
+        QCOMPARE(mostOpen, 1);
+        QVERIFY(!Form7->HandOver.Active());
         QVERIFY(!Link().IsOpen());
-        QTRY_VERIFY_WITH_TIMEOUT(m_messages.size() == 2, 5000);
         QVERIFY2(m_messages[0].startsWith("Can't open COM3 again"), qPrintable(m_messages[0]));
         QCOMPARE(m_messages[1], QString("02  Offline"));
         QVERIFY(!Form7->isVisible());
