@@ -18,7 +18,11 @@
 #include <QPolygon>
 #include <QScreen>
 #include <QTime>
+#include <QTabBar>
 #include <QTimer>
+
+#include <utility>
+#include <vector>
 
 namespace kvt {
 
@@ -164,6 +168,21 @@ frmMore::frmMore(QWidget *parent) : QWidget(parent, Qt::Window), m_line(std::mak
     connect(cmdWrite, &QPushButton::clicked, this, [this] { cmdWrite_Click(); });
     connect(cmdExit, &QPushButton::clicked, this, [this] { cmdExit_Click(); });
     buildTabs();
+    // Tab walks the page as it reads: the settings row by row with their
+    // buttons, the meters' buttons, the page buttons, then the tab in front.
+    const std::vector<QWidget *> order = {
+        txtAddr, txtRName, txtGroup, cmdGroupDown, cmdGroupUp, txtChannel, cmdChanDown, cmdChanUp, TV, txtFreq,
+        cmdFreqDown, cmdFreqUp, txtBandStart, txtBandStop, txtVer, cmdSQdec, cmdSQinc, Mute, DropRun, DropPause,
+        DropClear, cmdQor, cmdWrite, cmdExit, SSTab1->tabBar(), SP_Run, SP_Clear, SP_Peak, SP_Peak_Next, Option1,
+        Option2, Option3, Option4, optSingle, optCont, optHalt, cmdPrev, cmdNext, RF_Run, RF_Stop, RF_Clear, OptLow,
+        OptHigh};
+    for (std::size_t i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+    // The tab control takes the focus through its bar alone, which has its
+    // place above; after the last control the focus goes round to the first.
+    SSTab1->setFocusProxy(nullptr);
+    SSTab1->setFocusPolicy(Qt::NoFocus);
+    SSTab1->tabBar()->setFocusPolicy(Qt::TabFocus);
 }
 
 frmMore::~frmMore() = default;
@@ -243,8 +262,18 @@ void frmMore::buildFrameB()
     SquelchText = new QLabel(PB_SQ);
     SquelchText->resize(twips::size(600, 255));
     cmdSQinc = button(FrameB, ">", barLeft + 3340, 1650, 255, 285);
-    connect(cmdSQdec, &QPushButton::pressed, this, [this] { cmdSQ_MouseDown(false); });
-    connect(cmdSQinc, &QPushButton::pressed, this, [this] { cmdSQ_MouseDown(true); });
+    // The hold with its repeat is the mouse's: a key press of the focused
+    // button (Space) is a click alone, which sends the squelch unchanged.
+    for (QPushButton *b : {cmdSQdec, cmdSQinc})
+        b->installEventFilter(this);
+    connect(cmdSQdec, &QPushButton::pressed, this, [this] {
+        if (std::exchange(m_squelchMousePress, false))
+            cmdSQ_MouseDown(false);
+    });
+    connect(cmdSQinc, &QPushButton::pressed, this, [this] {
+        if (std::exchange(m_squelchMousePress, false))
+            cmdSQ_MouseDown(true);
+    });
     connect(cmdSQdec, &QPushButton::clicked, this, [this] { cmdSQ_Click(); });
     connect(cmdSQinc, &QPushButton::clicked, this, [this] { cmdSQ_Click(); });
     label(FrameB, "Battery", 120, 2130, 800);
@@ -531,9 +560,15 @@ void frmMore::closeEvent(QCloseEvent *e)
 
 bool frmMore::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() != QEvent::KeyPress || !m_loaded)
+    if (event->type() == QEvent::MouseButtonPress && (watched == cmdSQdec || watched == cmdSQinc))
+        m_squelchMousePress = static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton;
+    if (event->type() != QEvent::KeyPress || !m_loaded || (watched != txtFreq && watched != txtRName && watched != txtAddr))
         return QWidget::eventFilter(watched, event);
     auto *key = static_cast<QKeyEvent *>(event);
+    // Tab and Shift+Tab move the focus; they are no typed character, in
+    // any box with a key handler.
+    if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
+        return QWidget::eventFilter(watched, event);
     int code = 0;
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
         code = 13;

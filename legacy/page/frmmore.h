@@ -186,6 +186,8 @@ private:
     int m_panel = 0;
     bool m_loaded = false;
     bool m_closing = false;
+    // A squelch button is being pressed with the mouse (not with the key).
+    bool m_squelchMousePress = false;
     double m_bandStartMHz = 0;
 };
 
