@@ -560,8 +560,14 @@ void frmMore::closeEvent(QCloseEvent *e)
 
 bool frmMore::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::MouseButtonPress && (watched == cmdSQdec || watched == cmdSQinc))
-        m_squelchMousePress = static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton;
+    if (watched == cmdSQdec || watched == cmdSQinc) {
+        // Set just before the button's own press handling, taken by it; a
+        // release clears what a press that started nothing left behind.
+        if (event->type() == QEvent::MouseButtonPress)
+            m_squelchMousePress = static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton;
+        else if (event->type() == QEvent::MouseButtonRelease)
+            m_squelchMousePress = false;
+    }
     if (event->type() != QEvent::KeyPress || !m_loaded || (watched != txtFreq && watched != txtRName && watched != txtAddr))
         return QWidget::eventFilter(watched, event);
     auto *key = static_cast<QKeyEvent *>(event);
