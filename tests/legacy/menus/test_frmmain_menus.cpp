@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -193,6 +194,41 @@ TEST(MainScreenMenus, PopupDisplayModesLoadAndBaud)
     // Exit asks the quit question of the unload handler.
     s.action("mnuExit")->trigger();
     EXPECT_EQ(s.quitQuestions, 1);
+}
+
+TEST(MainScreenMenus, RightPressOpensThePopupOnTheFreeAreaAndTheNameLabelsOnly)
+{
+    Screen s({3});
+    s.form->show();
+    const RcvPanel &p = s.form->panel(0);
+    const struct {
+        const char *what;
+        QWidget *widget;
+        bool opens;
+    } cases[] = {
+        {"free area", s.form->centralWidget(), true},
+        {"name label", p.lbRname, true},
+        {"RF bar", p.PB_RFA, false},
+        {"audio bar", p.PB_AF, false},
+        {"caption A", p.Label3, false},
+        {"battery text", p.BatV, false},
+        {"pilot lamp", p.PILOT_SIGN, false},
+        {"speaker button", p.Mute, false},
+        {"detail button", p.More, false},
+        {"panel body", p.RcvPanel, false},
+        {"page button", s.form->cmdPage1, false},
+    };
+    for (const auto &c : cases) {
+        s.form->mnuPopupMenu->hide();
+        // A point of the widget that no child of it covers.
+        QPoint at(2, 2);
+        if (c.widget == p.RcvPanel)
+            at = QPoint(p.RcvPanel->width() - 3, p.RcvPanel->height() - 3);
+        QTest::mousePress(c.widget, Qt::RightButton, Qt::NoModifier, at);
+        EXPECT_EQ(s.form->mnuPopupMenu->isVisible(), c.opens) << c.what;
+        QTest::mouseRelease(c.widget, Qt::RightButton, Qt::NoModifier, at);
+    }
+    s.form->mnuPopupMenu->hide();
 }
 
 TEST(MainScreenMenus, SavedBankLoadsBackIntoItsReceivers)
