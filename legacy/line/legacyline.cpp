@@ -178,7 +178,7 @@ bool LegacyLine::SendAndReceive(const std::string &command, int replyLength, std
             // Nothing awaited: the whole time-out, then whatever came.
             Delay(timeoutMs);
             std::string got;
-            if (!arrivedBy(got, m_now(), 4096)) {
+            if (!arrivedBy(got, m_now() + 2, 4096)) {
                 lost();
                 return false;
             }
