@@ -466,7 +466,10 @@ std::string checkReceiver(const Receiver &rx)
         return who + "frequency outside the band";
     if (rx.txFrequency < 0 || rx.txFrequency > 0xFFFF)
         return who + "transmitter frequency out of range";
-    if (rx.squelchMax > 255 || rx.squelchLevel < 0 || rx.squelchLevel > rx.squelchMax)
+    // A legacy receiver's squelch is one value of its own (checked with the
+    // family); the maximum is the network families'.
+    if (rx.squelchMax > 255 || rx.squelchLevel < 0
+        || (rx.family != Family::Legacy && rx.squelchLevel > rx.squelchMax))
         return who + "squelch level must lie within 0..maximum";
     if (rx.eqMax < 0 || rx.eqMax > 99 || rx.eqPreset < 0 || rx.eqPreset > rx.eqMax)
         return who + "EQ preset must lie within 0..highest";

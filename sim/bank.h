@@ -57,7 +57,8 @@
 //   aux       = 0x12              legacy: the setting after the squelch, 0..255
 //               (a legacy receiver's squelch is the level of `squelch`:
 //               0..99 as its squelch command sets it, up to 255 as its
-//               settings command or the bank may leave it)
+//               settings command or the bank may leave it; its maximum
+//               does not bound it)
 //   retune_ms = 4                 how long a tune takes before the receiver
 //               confirms it (default 0)
 //

@@ -171,7 +171,7 @@ TEST(LegacyReceiver, ReportsWhatItHoldsAndTakesItsSettingsBack)
     // settings reply: a bank may give it any name byte from blank up and a
     // squelch its own squelch command would not set.
     Engine e(Bank::fromText("[receiver 05]\nfamily = legacy\nfirmware = 2.10\nname = A#$%\xE9\"\n"
-                            "squelch = 255 200 0x10 1\n"));
+                            "squelch = 99 200 0x10 1\n"));
     const std::string r = e.handle("%05M\r", 0).bytes;
     ASSERT_EQ(r.size(), 41u);
     EXPECT_EQ(r.substr(3, 6), "A#$%\xE9\"");
