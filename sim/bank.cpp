@@ -198,8 +198,13 @@ void applyKey(Parser &p, Section &s, const std::string &key, const std::string &
         rx.firmware = value;
         s.hasFirmware = true;
     } else if (key == "name") {
-        if (value.size() > 6 || !frame::isSafeText(value))
-            p.fail("name: at most six printable characters without # % $");
+        // Which characters a receiver may hold depends on its family (see
+        // checkReceiver); no name holds a control character.
+        if (value.size() > 6 || !std::all_of(value.begin(), value.end(), [](char c) {
+                const auto u = static_cast<unsigned char>(c);
+                return u >= 0x20 && u != 0x7F;
+            }))
+            p.fail("name: at most six characters, none of them a control character");
         rx.name = value + std::string(6 - value.size(), ' ');
     } else if (key == "band_code") {
         if (value.size() != 2 || !frame::isSafeText(value))
@@ -424,7 +429,9 @@ std::string checkReceiver(const Receiver &rx)
     if (fw.size() != 4 || !std::isdigit(static_cast<unsigned char>(fw[0])) || fw[1] != '.'
         || !std::isdigit(static_cast<unsigned char>(fw[2])) || !std::isdigit(static_cast<unsigned char>(fw[3])))
         return who + "firmware must be M.mm";
-    if (rx.name.size() != 6 || !frame::isSafeText(rx.name))
+    // A legacy receiver's name is a field at a fixed place of its settings
+    // reply: any character can stand there (its family check says which).
+    if (rx.name.size() != 6 || (rx.family != Family::Legacy && !frame::isSafeText(rx.name)))
         return who + "name must be six printable characters without # % $";
     if (rx.bandCode.size() != 2 || !frame::isSafeText(rx.bandCode))
         return who + "band code must be two printable characters";
@@ -459,7 +466,10 @@ std::string checkReceiver(const Receiver &rx)
         return who + "frequency outside the band";
     if (rx.txFrequency < 0 || rx.txFrequency > 0xFFFF)
         return who + "transmitter frequency out of range";
-    if (rx.squelchMax > 255 || rx.squelchLevel < 0 || rx.squelchLevel > rx.squelchMax)
+    // A legacy receiver's squelch is one value of its own (checked with the
+    // family); the maximum is the network families'.
+    if (rx.squelchMax > 255 || rx.squelchLevel < 0
+        || (rx.family != Family::Legacy && rx.squelchLevel > rx.squelchMax))
         return who + "squelch level must lie within 0..maximum";
     if (rx.eqMax < 0 || rx.eqMax > 99 || rx.eqPreset < 0 || rx.eqPreset > rx.eqMax)
         return who + "EQ preset must lie within 0..highest";

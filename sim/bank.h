@@ -20,7 +20,9 @@
 //   [receiver 03]                 one section per receiver, decimal address 1..64
 //   family    = K26               K26, M4b or legacy (required)
 //   firmware  = 1.15              M.mm (required); picks the reply forms
-//   name      = VOCAL1            up to six characters, padded with blanks
+//   name      = VOCAL1            up to six characters, padded with blanks; no
+//               control characters, and no # % $ but in a legacy receiver's
+//               name (which may hold any byte from blank up, 0xE9 too)
 //   band_code = E1                two characters (version reply)
 //   band      = 798.000 822.000   band start and stop, MHz on the 25 kHz grid
 //   plan      = 8 12 798.125 1875 250
@@ -53,7 +55,10 @@
 //   qor_ms    = 3000              how long the QOR function keeps it silent
 //   identity  = QOR-K9            legacy: six characters of the identity reply
 //   aux       = 0x12              legacy: the setting after the squelch, 0..255
-//               (a legacy receiver's squelch is the level of `squelch`, 0..99)
+//               (a legacy receiver's squelch is the level of `squelch`:
+//               0..99 as its squelch command sets it, up to 255 as its
+//               settings command or the bank may leave it; its maximum
+//               does not bound it)
 //   retune_ms = 4                 how long a tune takes before the receiver
 //               confirms it (default 0)
 //

@@ -72,6 +72,13 @@ Fault Fault::innerCr(int address, int position, const std::string &command, int 
     return f;
 }
 
+Fault Fault::chatter(int address, int ms, const std::string &command, int count)
+{
+    Fault f = makeFault(FaultKind::Chatter, address, command, count);
+    f.delayMs = ms;
+    return f;
+}
+
 Fault Fault::eqEchoDropped(int address, int record)
 {
     Fault f = makeFault(FaultKind::Silent, address, "#P", 1);
@@ -122,6 +129,7 @@ const char *kindName(FaultKind k)
     case FaultKind::Junk: return "junk";
     case FaultKind::Twice: return "twice";
     case FaultKind::InnerCr: return "CR inside";
+    case FaultKind::Chatter: return "chatter";
     }
     return "?";
 }
@@ -294,6 +302,11 @@ Response Engine::handle(const std::string &line, std::int64_t nowMs)
             break;
         case FaultKind::Twice:
             out.after += out.bytes;
+            break;
+        case FaultKind::Chatter:
+            // Talking, it does not listen: commands until it stops are lost.
+            out.chatterMs = std::max(out.chatterMs, static_cast<std::int64_t>(std::max(f.delayMs, 0)));
+            rx->busyUntilMs = std::max(rx->busyUntilMs, nowMs + out.extraDelayMs + out.chatterMs);
             break;
         case FaultKind::InnerCr: {
             const auto pos = static_cast<size_t>(std::max(f.position, 1));

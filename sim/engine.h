@@ -19,6 +19,8 @@ enum class FaultKind {
     Junk,         // `junk` goes out before the reply, `junkAfter` after it
     Twice,        // the whole reply goes out a second time right after it
     InnerCr,      // a CR goes out inside the reply, after its `position`-th byte
+    Chatter,      // after the reply the receiver goes on talking for `delayMs`,
+                  // hearing nothing meanwhile
 };
 
 struct Fault {
@@ -28,7 +30,7 @@ struct Fault {
     // letter ("%N", "#K").
     std::string command;
     int count = -1;        // replies it still spoils; -1 until removed
-    int delayMs = 350;     // Late
+    int delayMs = 350;     // Late; Chatter: how long it goes on talking
     int keepBytes = -1;    // Truncated: bytes kept; -1: all but the CR
     int wrongAddress = 0;  // WrongAddress: 0 means the next address up
     int position = 4;      // NonHex: 1-based position in the reply ("$" = 1)
@@ -49,6 +51,9 @@ struct Fault {
     static Fault twice(int address, const std::string &command = {}, int count = -1);
     // "$0570504814\r" with position 5 goes out as "$0570\r504814\r".
     static Fault innerCr(int address, int position, const std::string &command = {}, int count = -1);
+    // After each reply the receiver keeps the line busy with junk for `ms`
+    // (a transmitter that does not let go), deaf to commands until it ends.
+    static Fault chatter(int address, int ms, const std::string &command = {}, int count = -1);
     // The echo of equaliser record `record` does not come (nor is it stored).
     static Fault eqEchoDropped(int address, int record);
     // One byte of the echo of record `record` (1-based position, never the
@@ -61,6 +66,7 @@ struct Response {
     std::string bytes;          // the reply as sent (empty: nothing)
     std::string after;          // stray bytes right after the reply
     std::int64_t extraDelayMs = 0; // beyond the turnaround
+    std::int64_t chatterMs = 0; // junk right after the reply, this long on the line
     std::string note;           // which faults shaped it, for the log
     int address = 0;            // the receiver that answered (0: none)
     int baudRate = 0;           // the line now runs at this rate (0: unchanged)

@@ -160,7 +160,7 @@ private:
         const auto sq = upperHex(args.substr(12, 2));
         const auto aux = upperHex(args.substr(14, 2));
         const auto flags = upperHex(args.substr(16, 1));
-        if (!g || !c || !f || !sq || !aux || !flags || *flags > 3 || *sq > 99)
+        if (!g || !c || !f || !sq || !aux || !flags || *flags > 3)
             return false;
         const int channel = *c == 0 ? 16 : *c;
         if (rx.channelCode(*g, channel) < 0 || !rx.inBand(absoluteCode(*f)))
@@ -230,7 +230,8 @@ bool applyLegacyKey(const std::string &key, const std::string &value, Receiver &
 
 void makeLegacyDefaults(Receiver &rx)
 {
-    // The squelch of a legacy receiver is one setting on a 0..99 scale.
+    // The squelch of a legacy receiver is one setting on a 0..99 scale (its
+    // squelch command's range).
     rx.squelchMax = 99;
     rx.squelchLevel = 20;
     rx.identity = "QOR-K9";
@@ -242,8 +243,16 @@ std::string checkLegacyReceiver(const Receiver &rx)
         return "identity must be six printable characters without # % $";
     if (rx.bandStart < LegacyBase || rx.bandStart - LegacyBase + rx.bandSteps > 0xFFFF)
         return "band must lie at or above 65.750 MHz";
-    if (rx.squelchLevel > 99)
-        return "squelch of a legacy receiver must be 0..99";
+    // The squelch command sets 0..99, but the settings reply and command
+    // carry two hexadecimal digits: a receiver can hold (and report) any
+    // value of them.
+    if (rx.squelchLevel > 255)
+        return "squelch of a legacy receiver must be 0..255";
+    for (const char c : rx.name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F)
+            return "name must hold no control character";
+    }
     if (rx.aux < 0 || rx.aux > 255)
         return "aux must be 0..255";
     return {};

@@ -13,6 +13,16 @@ namespace {
 constexpr std::size_t MaxLineBytes = 512;
 // The worker looks at its flags at least this often.
 constexpr int PollSliceMs = 10;
+// Junk on the line: no "$" and no CR, so it is never taken for the start or
+// the end of a reply.
+char NoiseByte(unsigned phase)
+{
+    static const char Junk[] = {'\x7F', '?', '\xFF', 'x', '\0', 'U', '\xAA', '~'};
+    return Junk[phase % sizeof Junk];
+}
+
+// Between a reply and the chatter after it.
+constexpr std::int64_t ChatterGapUs = 2000;
 
 } // namespace
 
@@ -150,6 +160,12 @@ bool Simulator::makeBusy(int address, int ms)
     return m_engine.makeBusy(address, ms, platform::monotonicMs());
 }
 
+void Simulator::setNoise(bool on)
+{
+    m_noise = on;
+    m_changed.notify_all();
+}
+
 void Simulator::sendUnsolicited(const std::string &bytes)
 {
     {
@@ -265,7 +281,7 @@ void Simulator::takeLine(const std::string &line, std::int64_t atUs)
     if (m_pacing)
         due += lineUs(static_cast<std::int64_t>(line.size()));
     std::lock_guard lock(m_mutex);
-    Pending p {due, r.bytes + r.after, r.note};
+    Pending p {due, r.bytes + r.after, r.note, r.chatterMs * 1000};
     const auto it = std::upper_bound(m_queue.begin(), m_queue.end(), due,
                                      [](std::int64_t d, const Pending &q) { return d < q.dueUs; });
     m_queue.insert(it, std::move(p));
@@ -282,8 +298,20 @@ void Simulator::waitUntilUs(std::int64_t at)
         std::this_thread::yield();
 }
 
-void Simulator::transmit(const Pending &p)
+void Simulator::transmit(const Pending &given)
 {
+    // On a noisy line the noise runs through the reply too: a junk byte
+    // comes between every two of its bytes.
+    Pending p = given;
+    if (m_noise) {
+        std::string mixed;
+        for (const char c : given.bytes) {
+            mixed += c;
+            mixed += NoiseByte(m_junkPhase++);
+        }
+        p.bytes = mixed;
+        p.note += p.note.empty() ? "noise" : ", noise";
+    }
     // A paced reply starts when it is due (or when the line is free), not
     // when this thread happened to wake: the wake-up's lateness is no part
     // of the line's timing.
@@ -310,8 +338,62 @@ void Simulator::transmit(const Pending &p)
         }
         if (m_stop || m_hangUpRequested)
             break;
+        if (i + 1 < p.bytes.size() && !listen(0))
+            break;
     }
     m_lineFreeUs = start + lineUs(static_cast<std::int64_t>(p.bytes.size()));
+    // The chatter starts a moment after the reply (as a transmitter that
+    // does not let go would key up again), and holds the line until it ends.
+    if (p.chatterUs > 0 && !m_hungUp)
+        sendJunk(m_lineFreeUs + ChatterGapUs, p.chatterUs, "chatter");
+}
+
+void Simulator::sendJunk(std::int64_t startUs, std::int64_t us, const std::string &note)
+{
+    const std::int64_t count = std::max<std::int64_t>(1, us * std::max(m_baud.load(), 1) / 10'000'000LL);
+    std::string bytes;
+    for (std::int64_t i = 0; i < count; ++i)
+        bytes += NoiseByte(m_junkPhase++);
+    // Noise goes unlogged: it would fill the log with nothing of interest.
+    if (note != "noise")
+        record({startUs, LogEntry::Direction::Out, bytes.size() > 16 ? bytes.substr(0, 16) : bytes,
+                note + ", " + std::to_string(count) + " bytes"});
+    for (std::int64_t i = 0; i < count; ++i) {
+        const std::int64_t at = startUs + lineUs(i + 1);
+        if (const std::int64_t wait = at - platform::monotonicUs(); wait > 0)
+            platform::sleepUs(wait);
+        if (!m_pty.write(&bytes[static_cast<size_t>(i)], 1)) {
+            m_hungUp = true;
+            break;
+        }
+        if (m_stop || m_hangUpRequested || !listen(0))
+            break;
+    }
+    m_lineFreeUs = std::max(m_lineFreeUs, startUs + lineUs(count));
+}
+
+bool Simulator::listen(int timeoutMs)
+{
+    char buf[256];
+    const int n = m_pty.read(buf, sizeof buf, timeoutMs);
+    const std::int64_t now = platform::monotonicUs();
+    if (n < 0) {
+        // The pair broke under us: nothing more can be said or heard.
+        m_hungUp = true;
+        return false;
+    }
+    for (int i = 0; i < n; ++i) {
+        m_lineIn += buf[i];
+        if (buf[i] == frame::CR) {
+            const std::string line = std::move(m_lineIn);
+            m_lineIn.clear();
+            takeLine(line, now);
+        } else if (m_lineIn.size() > MaxLineBytes) {
+            record({now, LogEntry::Direction::In, m_lineIn, "overlong, dropped"});
+            m_lineIn.clear();
+        }
+    }
+    return true;
 }
 
 void Simulator::sendDue()
@@ -335,8 +417,7 @@ void Simulator::run()
 {
     // The simulated line's byte timing is only as good as this thread's waits.
     platform::preciseWaits();
-    std::string line;
-    char buf[256];
+    m_lineIn.clear();
     while (!m_stop) {
         if (m_hangUpRequested && !m_hungUp) {
             std::lock_guard lock(m_mutex);
@@ -351,31 +432,16 @@ void Simulator::run()
             continue;
         }
 
-        int timeoutMs = PollSliceMs;
+        int timeoutMs = m_noise ? 0 : PollSliceMs;
         {
             std::lock_guard lock(m_mutex);
             if (!m_queue.empty()) {
                 const std::int64_t left = m_queue.front().dueUs - platform::monotonicUs();
-                timeoutMs = static_cast<int>(std::clamp<std::int64_t>(left / 1000, 0, PollSliceMs));
+                timeoutMs = static_cast<int>(std::clamp<std::int64_t>(left / 1000, 0, timeoutMs));
             }
         }
-        const int n = m_pty.read(buf, sizeof buf, timeoutMs);
-        const std::int64_t now = platform::monotonicUs();
-        if (n < 0) {
-            // The pair broke under us: nothing more can be said or heard.
-            m_hungUp = true;
+        if (!listen(timeoutMs))
             continue;
-        }
-        for (int i = 0; i < n; ++i) {
-            line += buf[i];
-            if (buf[i] == frame::CR) {
-                takeLine(line, now);
-                line.clear();
-            } else if (line.size() > MaxLineBytes) {
-                record({now, LogEntry::Direction::In, line, "overlong, dropped"});
-                line.clear();
-            }
-        }
         // A due reply may be a fraction of a millisecond away.
         {
             std::unique_lock lock(m_mutex);
@@ -388,6 +454,13 @@ void Simulator::run()
             }
         }
         sendDue();
+        if (m_noise && !m_hungUp) {
+            // A few bytes at a time, so that a reply falling due goes out
+            // between them.
+            constexpr std::int64_t SliceBytes = 8;
+            const std::int64_t start = std::max(platform::monotonicUs(), m_lineFreeUs);
+            sendJunk(start, (SliceBytes * 10'000'000LL) / std::max(m_baud.load(), 1), "noise");
+        }
     }
     m_running = false;
 }

@@ -55,7 +55,10 @@ public:
     // --- timing ----------------------------------------------------------
     // Bytes go out one every 10 bit times of the baud rate (115200: about
     // 86.8 us), and a reply does not start before the command itself would
-    // have taken its line time. Off: replies go out whole at once.
+    // have taken its line time. Off: replies go out whole at once (noise and
+    // a receiver's chatter, which last a time, are paced all the same).
+    // Commands are heard while the line carries something: the line is
+    // full duplex.
     void setPacing(bool on) { m_pacing = on; }
     bool pacing() const { return m_pacing; }
     void setBaudRate(int baud);
@@ -73,6 +76,11 @@ public:
     bool makeBusy(int address, int ms);
     // Stray bytes on the line now, answering nothing.
     void sendUnsolicited(const std::string &bytes);
+    // Noise on the line: while on, junk bytes go to the program at the line
+    // rate whenever no reply is on the line (a cable picking up
+    // interference). Replies still go out, with noise before and after.
+    void setNoise(bool on);
+    bool noise() const { return m_noise.load(); }
     // Hangs the line up: the master side closes and every later read or
     // write of the program fails. Returns when it is done.
     void hangUp();
@@ -101,9 +109,15 @@ private:
         std::int64_t dueUs;
         std::string bytes;
         std::string note;
+        std::int64_t chatterUs = 0; // junk after the bytes, this long
     };
 
     void run();
+    // Reads what the program has sent (waiting at most `timeoutMs`) and
+    // answers every whole line; false when the line broke.
+    bool listen(int timeoutMs);
+    // Junk at the line rate from `startUs` for `us`, listening meanwhile.
+    void sendJunk(std::int64_t startUs, std::int64_t us, const std::string &note);
     void takeLine(const std::string &line, std::int64_t atUs);
     void sendDue();
     void transmit(const Pending &p);
@@ -120,6 +134,7 @@ private:
     std::atomic<bool> m_pacing {true};
     std::atomic<int> m_baud {115200};
     std::atomic<std::int64_t> m_turnaroundUs {3000};
+    std::atomic<bool> m_noise {false};
 
     mutable std::mutex m_mutex;          // engine, queue, log, paths
     mutable std::condition_variable m_changed;
@@ -130,6 +145,8 @@ private:
     std::function<void(const LogEntry &)> m_sink;
     std::string m_slavePath, m_linkPath, m_error;
     std::int64_t m_lineFreeUs = 0;       // worker only
+    std::string m_lineIn;                // worker only: a command not yet whole
+    unsigned m_junkPhase = 0;            // worker only
 };
 
 } // namespace sim

@@ -36,6 +36,12 @@ std::string Quoted(const std::string &text)
     return "\"" + WritableText(text) + "\"";
 }
 
+bool IsShownAsIs(char c)
+{
+    const auto u = static_cast<unsigned char>(c);
+    return u >= 32 && u < 127;
+}
+
 const char *Boolean(bool value)
 {
     return value ? "#TRUE#" : "#FALSE#";
@@ -132,7 +138,7 @@ std::string Shown(const std::string &text)
 {
     std::string out;
     for (char c : text) {
-        if (IsControl(c)) {
+        if (!IsShownAsIs(c)) {
             char buf[8];
             std::snprintf(buf, sizeof buf, "\\x%02X", static_cast<unsigned char>(c));
             out += buf;
@@ -233,7 +239,7 @@ public:
         const auto bad = std::find_if_not(t.begin(), t.end(), IsAllowedNameCharacter);
         if (bad != t.end()) {
             fail("name " + Shown(t) + " holds " + Shown(std::string(1, *bad)) +
-                 "; a receiver takes no double quote, # $ % or control character in its name");
+                 "; a receiver's name takes only printable 7-bit characters and no double quote, # $ or %");
             return {};
         }
         return (t + "      ").substr(0, 6);
@@ -286,9 +292,18 @@ ReceiverLimits LimitsFromSettings(int address, const std::string &groupChannelLi
     return out;
 }
 
+std::string SendableName(const std::string &name)
+{
+    std::string out = name;
+    for (char &c : out)
+        if (!IsAllowedNameCharacter(c))
+            c = ' ';
+    return out;
+}
+
 bool TextsWriteUnchanged(const KvtRecord &record)
 {
-    return WritableText(record.name) == record.name && WritableText(record.freqCode) == record.freqCode &&
+    return SendableName(record.name) == record.name && WritableText(record.freqCode) == record.freqCode &&
            WritableText(record.userFreqCode) == record.userFreqCode;
 }
 
@@ -296,7 +311,7 @@ std::string FormatKvtLine(const KvtRecord &r)
 {
     std::string line;
     line += std::to_string(r.address) + ",";
-    line += Quoted(r.name) + ",";
+    line += "\"" + SendableName(r.name) + "\",";
     line += std::to_string(r.group) + ",";
     line += std::to_string(r.channel) + ",";
     line += Quoted(r.freqCode) + ",";
@@ -334,7 +349,7 @@ LoadPlan PlanSettingLoad(const std::string &text, const std::vector<ReceiverLimi
         KvtRecord r;
         r.address = c.number(0, "address", 1, 64);
         r.name = c.name(1);
-        r.group = c.number(2, "group", 1, 15);
+        r.group = c.number(2, "group", 0, 15);
         r.channel = c.number(3, "channel", 0, 16);
         r.freqCode = c.code(4, "frequency code");
         r.userFreqCode = c.code(5, "user frequency code");
@@ -354,28 +369,49 @@ LoadPlan PlanSettingLoad(const std::string &text, const std::vector<ReceiverLimi
         }
         // What the receiver itself would refuse: a command it does not
         // acknowledge changes nothing there, while the panel would show it.
+        // A value the receiver holds already goes back to it as it is: it
+        // reported it, so a file saved from it loads back.
         const std::string at = " at address " + std::to_string(r.address);
-        if (r.squelch > 99)
-            c.fail("squelch " + std::to_string(r.squelch) + " is outside 0..99 of the receiver" + at);
-        if (found->groups > 0 && r.group > found->groups)
-            c.fail("group " + std::to_string(r.group) + " is outside 1.." + std::to_string(found->groups) +
-                   " of the receiver" + at);
-        else if (found->groups > 0 && r.group <= 11 && found->channels[static_cast<std::size_t>(r.group)] > 0 &&
-                 (r.channel == 0 ? 16 : r.channel) > found->channels[static_cast<std::size_t>(r.group)])
-            c.fail("channel " + std::to_string(r.channel) + " is outside 1.." +
-                   std::to_string(found->channels[static_cast<std::size_t>(r.group)]) + " of group " +
-                   std::to_string(r.group) + " of the receiver" + at);
+        std::vector<std::string> own;
+        if (r.squelch > 99) {
+            if (r.squelch == found->squelch)
+                own.push_back("squelch " + std::to_string(r.squelch));
+            else
+                c.fail("squelch " + std::to_string(r.squelch) + " is outside 0..99 of the receiver" + at);
+        }
+        const int groups = found->groups > 0 ? found->groups : 15;
+        const int channel = r.channel == 0 ? 16 : r.channel;
+        const bool ownGroup = r.group == found->group;
+        const int channels =
+            found->groups > 0 && r.group >= 1 && r.group <= 11 ? found->channels[static_cast<std::size_t>(r.group)] : 0;
+        if (r.group < 1 || r.group > groups) {
+            if (ownGroup)
+                own.push_back("group " + std::to_string(r.group));
+            else
+                c.fail("group " + std::to_string(r.group) + " is outside 1.." + std::to_string(groups) +
+                       " of the receiver" + at);
+        } else if (channels > 0 && channel > channels) {
+            if (ownGroup && channel == found->channel)
+                own.push_back("channel " + std::to_string(r.channel) + " of group " + std::to_string(r.group));
+            else
+                c.fail("channel " + std::to_string(r.channel) + " is outside 1.." + std::to_string(channels) +
+                       " of group " + std::to_string(r.group) + " of the receiver" + at);
+        }
         if (found->bandStart >= 0) {
             const std::string &sent = r.userFreqMode ? r.userFreqCode : r.freqCode;
             long code = 0;
             for (char ch : sent)
-                code = code * 16 + (ch <= '9' ? ch - '0' : ch - 'A' + 10);
-            if (code < found->bandStart || code > found->bandStart + found->bandSteps)
-                c.fail(std::string(r.userFreqMode ? "user frequency code " : "frequency code ") + sent +
-                       " lies outside the band of the receiver" + at);
+                code = code * 16 + HexDigitValue(ch);
+            const std::string what = r.userFreqMode ? "user frequency code " : "frequency code ";
+            if (code < found->bandStart || code > found->bandStart + found->bandSteps) {
+                if (std::find(found->codes.begin(), found->codes.end(), sent) != found->codes.end())
+                    own.push_back(what + sent);
+                else
+                    c.fail(what + sent + " lies outside the band of the receiver" + at);
+            }
         }
         if (c.reason().empty())
-            plan.records.push_back({line, r});
+            plan.records.push_back({line, r, std::move(own)});
         else
             plan.refused.push_back({line, c.reason()});
     };
@@ -434,7 +470,8 @@ LoadPlan PlanSettingLoad(const std::string &text, const std::vector<ReceiverLimi
     return plan;
 }
 
-std::string LoadReport(const std::vector<SkippedRecord> &skipped, const std::vector<int> &unanswered)
+std::string LoadReport(const std::vector<SkippedRecord> &skipped, const std::vector<int> &unanswered,
+                       const std::vector<LoadedRecord> &records)
 {
     auto list = [](const std::vector<int> &values) {
         std::string out;
@@ -462,6 +499,21 @@ std::string LoadReport(const std::vector<SkippedRecord> &skipped, const std::vec
                           " did not answer its settings; its panel shows the file's values all the same."
                     : "The receivers at addresses " + list(unanswered) +
                           " did not answer their settings; their panels show the file's values all the same.";
+        // A receiver that holds a value beyond what it ordinarily takes may
+        // be refusing just that value.
+        for (const int address : unanswered) {
+            std::vector<std::string> values;
+            for (const LoadedRecord &r : records)
+                if (r.record.address == address)
+                    values = r.ownValues; // the later record is the one that counts
+            if (values.empty())
+                continue;
+            std::string list;
+            for (std::size_t i = 0; i < values.size(); ++i)
+                list += (i == 0 ? "" : ", ") + values[i];
+            text += "\nThe receiver at address " + std::to_string(address) + " may refuse " + list +
+                    ", which it reported itself and the file holds.";
+        }
     }
     return text;
 }

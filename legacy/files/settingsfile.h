@@ -34,7 +34,9 @@ struct KvtRecord {
 
 // One line with its CR LF. A double quote or a control character (CR, LF and
 // the rest of 0..31, 127) in a text field is written as a blank, so that the
-// line reads back as ten fields whatever the receiver called itself.
+// line reads back as ten fields whatever the receiver called itself; in the
+// name, so is every character a receiver cannot be sent (# $ %, bytes above
+// 126), so that the file loads back into the receivers it came from.
 std::string FormatKvtLine(const KvtRecord &record);
 // True when FormatKvtLine writes the record's texts unchanged.
 bool TextsWriteUnchanged(const KvtRecord &record);
@@ -43,6 +45,10 @@ bool TextsWriteUnchanged(const KvtRecord &record);
 // 7-bit characters except the double quote (it would end the file's field)
 // and the line's frame characters # $ %.
 bool IsAllowedNameCharacter(char c);
+
+// The name as a settings file holds it: every character a receiver cannot
+// be sent becomes a blank.
+std::string SendableName(const std::string &name);
 
 // What the last scan learnt of one receiver, against which a file's record
 // for it is checked. A value of 0 (-1 for the band start) is not known and
@@ -54,6 +60,13 @@ struct ReceiverLimits {
     std::array<int, 12> channels {}; // channels of groups 1..11 (index 0 unused)
     int bandStart = -1;             // frequency codes bandStart..bandStart + bandSteps
     int bandSteps = 0;
+    // What the receiver holds as far as the program knows (what it reported,
+    // or what went to it since): a file's value equal to one of these goes
+    // back to it whatever the limits above say. -1 / empty: not known.
+    int squelch = -1;
+    int group = -1;
+    int channel = -1; // 16 also for a reported "0"
+    std::vector<std::string> codes; // its frequency code and user frequency code
 };
 // The limits a settings reply's fields give: the group/channel text (number
 // of groups, then channels of groups 1..11, "0" meaning 16) and the band.
@@ -66,6 +79,10 @@ ReceiverLimits LimitsFromSettings(int address, const std::string &groupChannelLi
 struct LoadedRecord {
     int line = 0; // 1-based line of the record's first field
     KvtRecord record;
+    // Values outside what a receiver ordinarily takes that go to it only
+    // because it holds them already ("squelch 200"): named to the user when
+    // the receiver then does not acknowledge its settings.
+    std::vector<std::string> ownValues;
 };
 
 struct RefusedLine {
@@ -88,13 +105,14 @@ struct LoadPlan {
 };
 
 // Reads and checks a whole file's text before anything is applied: every
-// record must have ten fields of their types, an address 1..64, group 1..15,
+// record must have ten fields of their types, an address 1..64, group 0..15,
 // channel 0..16 (0 and 16 both go out as "0"), squelch and auxiliary setting
 // 0..255, both codes exactly four hexadecimal digits, a name of allowed
 // characters (padded or cut to six). A record for an
-// address of `receivers` must also fit that receiver: squelch 0..99, its
-// groups, the channels of its group, the code it is sent in its band. A
-// record for any other address is skipped. A comma or a line end separates
+// address of `receivers` must also fit that receiver: squelch 0..99, group
+// 1..its groups, the channels of its group, the code it is sent in its band;
+// a value the receiver holds already (ReceiverLimits) fits it whatever it
+// is. A record for any other address is skipped. A comma or a line end separates
 // fields, so a record may run over several lines; blank lines are skipped.
 // Every refused record is listed with its line and reason.
 LoadPlan PlanSettingLoad(const std::string &text, const std::vector<ReceiverLimits> &receivers);
@@ -107,8 +125,10 @@ LoadPlan PlanSettingLoad(const std::string &text, const std::vector<ReceiverLimi
 std::string SettingsCommandFor(const KvtRecord &record);
 
 // What a load leaves to tell the user: the skipped records and the
-// receivers that did not answer (addresses); empty when there is nothing.
-std::string LoadReport(const std::vector<SkippedRecord> &skipped, const std::vector<int> &unanswered);
+// receivers that did not answer (addresses), with the values of theirs
+// (`records`' ownValues) they may have refused; empty when there is nothing.
+std::string LoadReport(const std::vector<SkippedRecord> &skipped, const std::vector<int> &unanswered,
+                       const std::vector<LoadedRecord> &records = {});
 
 // The message that lists refused lines (at most `maxLines` of them, then how
 // many more).

@@ -22,7 +22,8 @@ const char *ExchangeStatusText(ExchangeStatus s)
     return "?";
 }
 
-LegacyLine::LegacyLine(std::unique_ptr<platform::SerialDevice> device) : m_device(std::move(device))
+LegacyLine::LegacyLine(std::unique_ptr<platform::SerialDevice> device)
+    : m_device(std::move(device)), m_now(platform::monotonicMs)
 {
     if (!m_device)
         m_device = std::make_unique<platform::SerialPort>();
@@ -83,20 +84,6 @@ void LegacyLine::lost()
     close();
 }
 
-void LegacyLine::drainInput(int limitMs)
-{
-    // Quiet for a few character times at the slowest speed means the sender
-    // has finished; never longer than one time-out in all.
-    const int quietMs = std::clamp(limitMs, 0, 30);
-    const std::int64_t end = platform::monotonicMs() + std::max(limitMs, 0);
-    m_device->setReadTimeout(quietMs);
-    for (char c; platform::monotonicMs() < end;)
-        if (m_device->readByte(c) != platform::SerialDevice::ReadResult::Byte)
-            break;
-    m_device->setReadTimeout(0);
-    m_device->purgeInput();
-}
-
 void Delay(int ms)
 {
     // A sleep rather than a spin: the same wait seen from the line, without
@@ -105,6 +92,26 @@ void Delay(int ms)
     for (std::int64_t now = platform::monotonicMs(); now < end; now = platform::monotonicMs())
         platform::sleepMs(static_cast<int>(end - now));
 }
+
+namespace {
+
+// Keeps `got` a beginning of `head` (the reply's "$" and address) or a text
+// that starts with it: what stands before is not this reply and goes.
+// True when something went.
+bool DropToReplyStart(std::string &got, const std::string &head)
+{
+    bool dropped = false;
+    for (;;) {
+        const std::size_t n = std::min(got.size(), head.size());
+        if (got.compare(0, n, head, 0, n) == 0)
+            return dropped;
+        const std::size_t next = got.find('$', 1);
+        got.erase(0, next == std::string::npos ? got.size() : next);
+        dropped = true;
+    }
+}
+
+} // namespace
 
 bool LegacyLine::SendAndReceive(const std::string &command, int replyLength, std::string &reply, int timeoutMs,
                                 const HexFields &hexFields)
@@ -129,73 +136,118 @@ bool LegacyLine::SendAndReceive(const std::string &command, int replyLength, std
         return true;
     }
 
+    const std::string head = "$" + address;
     replyLength = std::max(replyLength, 0);
+    timeoutMs = std::max(timeoutMs, 0);
+    // What has arrived by a moment, read without waiting: never more than
+    // a reply's worth past it, and never past the try's time-out, however
+    // fast the line delivers.
+    const auto arrivedBy = [this](std::string &into, std::int64_t deadline, std::size_t most) {
+        m_device->setReadTimeout(0);
+        char c;
+        while (into.size() < most && m_now() <= deadline) {
+            const auto r = m_device->readByte(c);
+            if (r == platform::SerialDevice::ReadResult::Failed)
+                return false;
+            if (r != platform::SerialDevice::ReadResult::Byte)
+                break;
+            into.push_back(c);
+        }
+        return true;
+    };
+    const auto fieldsConvert = [&hexFields](const std::string &r) {
+        for (const auto &[pos, width] : hexFields)
+            if (pos < 1 || pos - 1 + width > static_cast<int>(r.size())
+                || !IsHexText(r.substr(static_cast<size_t>(pos - 1), static_cast<size_t>(width))))
+                return false;
+        return true;
+    };
+
     for (int attempt = 0; attempt <= std::max(m_retry, 0); ++attempt) {
         if (attempt > 0 && m_observer)
             m_observer(command);
         m_lastTries = attempt + 1;
-        std::string got;
         m_device->purgeInput();
         if (!m_device->write(command)) {
             lost();
             return false;
         }
-        const std::int64_t deadline = platform::monotonicMs() + std::max(timeoutMs, 0);
-        if (replyLength > 0) {
-            m_device->expectReply(replyLength);
-            while (static_cast<int>(got.size()) < replyLength) {
-                const std::int64_t left = deadline - platform::monotonicMs();
-                if (left < 0)
-                    break;
-                m_device->setReadTimeout(static_cast<int>(left));
-                char c;
-                const auto r = m_device->readByte(c);
-                if (r == platform::SerialDevice::ReadResult::Byte)
-                    got.push_back(c);
-                else if (r == platform::SerialDevice::ReadResult::Failed) {
+        const std::int64_t deadline = m_now() + timeoutMs;
+
+        if (replyLength == 0) {
+            // Nothing awaited: the whole time-out, then whatever came.
+            Delay(timeoutMs);
+            std::string got;
+            if (!arrivedBy(got, m_now() + 2, 4096)) {
+                lost();
+                return false;
+            }
+            if (got.empty()) {
+                m_lastStatus = ExchangeStatus::Silent;
+                continue;
+            }
+            const std::size_t at = got.find(head);
+            if (at == std::string::npos) {
+                m_lastStatus = ExchangeStatus::Foreign;
+                continue;
+            }
+            reply = got.substr(at);
+            m_lastStatus = ExchangeStatus::Answered;
+            return true;
+        }
+
+        // The try listens until its time-out and no longer, whatever the
+        // line carries. Bytes before this receiver's "$" and address (the
+        // tail of a late reply, another receiver's chatter, noise) are let
+        // go as they come, so that an answer behind them still counts; a
+        // reply followed at once by more bytes, or with a field that does
+        // not convert, is none, and the try listens on for a clean one.
+        std::string got;
+        bool junk = false;
+        ExchangeStatus spoilt = ExchangeStatus::Silent;
+        m_device->expectReply(replyLength);
+        for (;;) {
+            if (static_cast<int>(got.size()) >= replyLength) {
+                std::string after = got.substr(static_cast<size_t>(replyLength));
+                got.resize(static_cast<size_t>(replyLength));
+                if (after.empty() && !arrivedBy(after, deadline, 1)) {
                     lost();
                     return false;
                 }
+                if (after.empty() && fieldsConvert(got)) {
+                    m_device->expectReply(0);
+                    reply = got;
+                    m_lastStatus = ExchangeStatus::Answered;
+                    return true;
+                }
+                spoilt = after.empty() ? ExchangeStatus::BadField : ExchangeStatus::Long;
+                got = got.substr(1) + after; // look for a later "$" from the next byte on
+                DropToReplyStart(got, head);
+                continue;
             }
-            m_device->expectReply(0);
-        } else {
-            Delay(timeoutMs);
+            const std::int64_t left = deadline - m_now();
+            if (left < 0)
+                break;
+            m_device->setReadTimeout(static_cast<int>(left));
+            char c;
+            const auto r = m_device->readByte(c);
+            if (r == platform::SerialDevice::ReadResult::Failed) {
+                lost();
+                return false;
+            }
+            if (r == platform::SerialDevice::ReadResult::Byte) {
+                got.push_back(c);
+                junk = DropToReplyStart(got, head) || junk;
+            }
         }
-        // Everything that has arrived by now belongs to this try.
+        m_device->expectReply(0);
         m_device->setReadTimeout(0);
-        for (char c; m_device->readByte(c) == platform::SerialDevice::ReadResult::Byte;)
-            got.push_back(c);
-
-        if (got.empty()) {
-            m_lastStatus = ExchangeStatus::Silent;
-            continue;
-        }
-        if (got[0] != '$' || got.size() < 3 || got.substr(1, 2) != address) {
-            // The tail of a reply that came too late for its own exchange,
-            // or noise, sits in front of (or in place of) this receiver's
-            // answer: garbled, like a short reply. What is still arriving
-            // is let in and thrown away before the next try.
-            m_lastStatus = ExchangeStatus::Foreign;
-            drainInput(timeoutMs);
-            continue;
-        }
-        if (replyLength > 0 && static_cast<int>(got.size()) != replyLength) {
-            m_lastStatus = static_cast<int>(got.size()) < replyLength ? ExchangeStatus::Short : ExchangeStatus::Long;
-            continue;
-        }
-        bool fieldsConvert = true;
-        for (const auto &[pos, width] : hexFields) {
-            if (pos < 1 || pos - 1 + width > static_cast<int>(got.size())
-                || !IsHexText(got.substr(static_cast<size_t>(pos - 1), static_cast<size_t>(width))))
-                fieldsConvert = false;
-        }
-        if (!fieldsConvert) {
-            m_lastStatus = ExchangeStatus::BadField;
-            continue;
-        }
-        reply = got;
-        m_lastStatus = ExchangeStatus::Answered;
-        return true;
+        if (spoilt != ExchangeStatus::Silent)
+            m_lastStatus = spoilt;
+        else if (!got.empty())
+            m_lastStatus = ExchangeStatus::Short;
+        else
+            m_lastStatus = junk ? ExchangeStatus::Foreign : ExchangeStatus::Silent;
     }
     return false;
 }

@@ -58,15 +58,16 @@ public:
     //
     // Address "00": written, then `timeoutMs` waited; true, nothing read.
     // Otherwise up to retry() + 1 tries: each empties the receive buffer,
-    // writes, and waits until `replyLength` characters have arrived or the
-    // time-out has passed, then takes everything that has arrived. True when
-    // the reply starts "$" + the command's address, has exactly
-    // `replyLength` characters (any length when 0 is awaited; such a try
-    // always waits the full time-out) and every field of `hexFields`
-    // converts. A short, long or unconvertible reply, or one that does not
-    // begin with "$" and the address (a late reply's tail, noise), counts as
-    // no answer for that try and the next try follows; before it, the rest
-    // of a reply that does not begin as it should is drained from the line.
+    // writes, and listens for at most `timeoutMs`, whatever the line does.
+    // It ends at once with an answer: "$" + the command's address and
+    // `replyLength` characters in all, nothing more arrived behind them, and
+    // every field of `hexFields` converting. Bytes in front of the "$" and
+    // address (a late reply's tail, another receiver's chatter, noise) are
+    // dropped as they come; a reply with more bytes right behind it or a
+    // field that does not convert is none, and the try listens on. With 0
+    // awaited, a try waits the full time-out and answers when what came
+    // holds "$" + the address. A try without an answer is followed by the
+    // next one.
     //
     // A write or read that fails closes the port (isOpen() is false after).
     //
@@ -81,15 +82,16 @@ public:
     // Exchanges that put something on the line since the line was made.
     long long exchangeCount() const { return m_exchanges; }
 
+    // The clock that times the tries (milliseconds); a test may give one
+    // that a device moves on.
+    void setClock(std::function<std::int64_t()> nowMs) { m_now = std::move(nowMs); }
+
     // Called with every frame written (for a trace); may be empty.
     void setWriteObserver(std::function<void(const std::string &)> f) { m_observer = std::move(f); }
 
     platform::SerialDevice &device() { return *m_device; }
 
 private:
-    // Reads and drops what arrives until the line is quiet, at most
-    // `limitMs`, then empties the receive buffer.
-    void drainInput(int limitMs);
     // A write or read failed: the port is closed.
     void lost();
 
@@ -102,6 +104,7 @@ private:
     int m_lastTries = 0;
     long long m_exchanges = 0;
     std::function<void(const std::string &)> m_observer;
+    std::function<std::int64_t()> m_now;
 };
 
 // Returns after at least `ms` milliseconds, processing nothing meanwhile.

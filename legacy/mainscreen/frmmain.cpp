@@ -381,7 +381,11 @@ void frmMain::mnuHide_Click()
 
 void frmMain::mousePressEvent(QMouseEvent *e)
 {
-    if (e->button() == Qt::RightButton && !mnuPopupMenu->isEmpty())
+    // Presses that a control lets through (a bar, a lamp, a caption, a page
+    // button) reach the window too; only the window's free area opens the
+    // popup here, the name labels open it themselves.
+    const QWidget *under = childAt(e->position().toPoint());
+    if (e->button() == Qt::RightButton && (!under || under == m_client) && !mnuPopupMenu->isEmpty())
         mnuPopupMenu->popup(e->globalPosition().toPoint());
     QMainWindow::mousePressEvent(e);
 }

@@ -63,7 +63,13 @@ std::vector<ReceiverLimits> FoundReceivers()
     const int count = std::clamp(m.ReceiverCount, 0, static_cast<int>(m.ReceiverTable.size()));
     for (int i = 0; i < count; ++i) {
         const ReceiverRecord &r = m.ReceiverTable[static_cast<std::size_t>(i)];
-        out.push_back(LimitsFromSettings(r.Address, r.GroupChannelLimits, r.BandStartCode, r.BandSteps));
+        ReceiverLimits l = LimitsFromSettings(r.Address, r.GroupChannelLimits, r.BandStartCode, r.BandSteps);
+        // What the receiver reported (or was sent since) goes back to it.
+        l.squelch = r.Squelch;
+        l.group = r.Group;
+        l.channel = r.Channel == 0 ? 16 : r.Channel;
+        l.codes = {r.FreqCode, r.UserFreqCode};
+        out.push_back(std::move(l));
     }
     return out;
 }

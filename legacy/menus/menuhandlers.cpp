@@ -248,8 +248,9 @@ void MainScreenMenus::SaveSettingFile(const QString &path)
             altered.push_back(r.address);
     if (!altered.empty())
         menuDialogs().message(
-            QStringLiteral("The settings were saved. The names of the receivers at %1 hold characters a "
-                           "settings file cannot hold; the file has blanks in their place.")
+            QStringLiteral("The settings were saved. The names of the receivers at %1 hold characters that "
+                           "cannot be sent to a receiver or kept in a settings file; the file has blanks in "
+                           "their place.")
                 .arg(joinAddresses(altered)));
 }
 
@@ -271,7 +272,7 @@ void MainScreenMenus::LoadSettingFile(const QString &path)
         m_access.setNameLabel(j, QString::fromStdString(LoadedNameText(r.Address, r.Name)));
         m_access.setMutePicture(j, r.Muted);
     });
-    const std::string report = LoadReport(plan.skipped, outcome.unanswered);
+    const std::string report = LoadReport(plan.skipped, outcome.unanswered, plan.records);
     if (!report.empty())
         menuDialogs().message(QString::fromStdString(report));
 }

@@ -18,7 +18,11 @@
 #include <QPolygon>
 #include <QScreen>
 #include <QTime>
+#include <QTabBar>
 #include <QTimer>
+
+#include <utility>
+#include <vector>
 
 namespace kvt {
 
@@ -57,6 +61,15 @@ float ClockNow()
     return static_cast<float>(QTime::currentTime().msecsSinceStartOfDay()) / 1000.0f;
 }
 QString qs(const std::string &s) { return QString::fromStdString(s); }
+void ShowDropCount(QLabel *label, long count)
+{
+    const QString text = QString::number(count);
+    if (label->text() == text)
+        return;
+    label->setFont(label->parentWidget()->font());
+    label->setText(text);
+    FitFontToBox(label);
+}
 std::string ss(const QString &s) { return s.toStdString(); }
 
 class Diamond : public QWidget {
@@ -164,6 +177,21 @@ frmMore::frmMore(QWidget *parent) : QWidget(parent, Qt::Window), m_line(std::mak
     connect(cmdWrite, &QPushButton::clicked, this, [this] { cmdWrite_Click(); });
     connect(cmdExit, &QPushButton::clicked, this, [this] { cmdExit_Click(); });
     buildTabs();
+    // Tab walks the page as it reads: the settings row by row with their
+    // buttons, the meters' buttons, the page buttons, then the tab in front.
+    const std::vector<QWidget *> order = {
+        txtAddr, txtRName, txtGroup, cmdGroupDown, cmdGroupUp, txtChannel, cmdChanDown, cmdChanUp, TV, txtFreq,
+        cmdFreqDown, cmdFreqUp, txtBandStart, txtBandStop, txtVer, cmdSQdec, cmdSQinc, Mute, DropRun, DropPause,
+        DropClear, cmdQor, cmdWrite, cmdExit, SSTab1->tabBar(), SP_Run, SP_Clear, SP_Peak, SP_Peak_Next, Option1,
+        Option2, Option3, Option4, optSingle, optCont, optHalt, cmdPrev, cmdNext, RF_Run, RF_Stop, RF_Clear, OptLow,
+        OptHigh};
+    for (std::size_t i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+    // The tab control takes the focus through its bar alone, which has its
+    // place above; after the last control the focus goes round to the first.
+    SSTab1->setFocusProxy(nullptr);
+    SSTab1->setFocusPolicy(Qt::NoFocus);
+    SSTab1->tabBar()->setFocusPolicy(Qt::TabFocus);
 }
 
 frmMore::~frmMore() = default;
@@ -232,7 +260,8 @@ void frmMore::buildFrameB()
     RFB_Ball->setGeometry(twips::rect(120, 735, 225, 225));
     for (int i = 1; i <= 9; ++i)
         label(FrameB, std::to_string(i * 10).c_str(), barLeft + i * 331 - 120, 1020, 300);
-    label(FrameB, "100%", barLeft + 3315 - 200, 1020, 600);
+    // Beside the "90" with a blank's room, not run into it.
+    label(FrameB, "100%", barLeft + 3315 - 120, 1020, 600);
     PB_Dev = bar(1260);
     label(FrameB, "Peak", 360, 1260, 700);
     DEV_Ball = new LampShape(FrameB);
@@ -243,8 +272,18 @@ void frmMore::buildFrameB()
     SquelchText = new QLabel(PB_SQ);
     SquelchText->resize(twips::size(600, 255));
     cmdSQinc = button(FrameB, ">", barLeft + 3340, 1650, 255, 285);
-    connect(cmdSQdec, &QPushButton::pressed, this, [this] { cmdSQ_MouseDown(false); });
-    connect(cmdSQinc, &QPushButton::pressed, this, [this] { cmdSQ_MouseDown(true); });
+    // The hold with its repeat is the mouse's: a key press of the focused
+    // button (Space) is a click alone, which sends the squelch unchanged.
+    for (QPushButton *b : {cmdSQdec, cmdSQinc})
+        b->installEventFilter(this);
+    connect(cmdSQdec, &QPushButton::pressed, this, [this] {
+        if (std::exchange(m_squelchMousePress, false))
+            cmdSQ_MouseDown(false);
+    });
+    connect(cmdSQinc, &QPushButton::pressed, this, [this] {
+        if (std::exchange(m_squelchMousePress, false))
+            cmdSQ_MouseDown(true);
+    });
     connect(cmdSQdec, &QPushButton::clicked, this, [this] { cmdSQ_Click(); });
     connect(cmdSQinc, &QPushButton::clicked, this, [this] { cmdSQ_Click(); });
     label(FrameB, "Battery", 120, 2130, 800);
@@ -254,15 +293,16 @@ void frmMore::buildFrameB()
     Mute = button(FrameB, "", 4500, 2070, 450, 360);
     Mute->setIconSize(QSize(20, 20));
     connect(Mute, &QPushButton::clicked, this, [this] { Mute_Click(); });
-    // Wide enough for the captions in this platform's fonts and a count of
-    // four digits, short of the counting buttons.
-    label(FrameB, "Signal Drop A", 120, 2640, 1290);
-    DropA = label(FrameB, "0", 1410, 2640, 480);
-    label(FrameB, "Signal Drop B", 1920, 2640, 1290);
-    DropB = label(FrameB, "0", 3210, 2640, 480);
-    DropRun = button(FrameB, ">", 3720, 2580, 360, 315);
-    DropPause = button(FrameB, "||", 4110, 2580, 360, 315);
-    DropClear = button(FrameB, "Clear", 4500, 2580, 600, 315);
+    // The counting buttons stand on the battery's row, so that the counts
+    // have room for seven digits in this platform's fonts (a count goes on
+    // for as long as the page is open; a longer one is drawn smaller).
+    DropRun = button(FrameB, ">", 2400, 2070, 360, 315);
+    DropPause = button(FrameB, "||", 2790, 2070, 360, 315);
+    DropClear = button(FrameB, "Clear", 3180, 2070, 600, 315);
+    label(FrameB, "Signal Drop A", 120, 2640, 1260);
+    DropA = label(FrameB, "0", 1440, 2640, 840);
+    label(FrameB, "Signal Drop B", 2400, 2640, 1260);
+    DropB = label(FrameB, "0", 3720, 2640, 840);
     connect(DropRun, &QPushButton::clicked, this, [this] { DropRun_Click(); });
     connect(DropPause, &QPushButton::clicked, this, [this] { DropPause_Click(); });
     connect(DropClear, &QPushButton::clicked, this, [this] { DropClear_Click(); });
@@ -312,11 +352,12 @@ void frmMore::buildTabs()
     optHalt->setGeometry(twips::rect(90, 650, 1700, 220));
     optSingle->setChecked(true);
     lbSP_Freq = label(spectrumPage, "", 3600, 2610, 1200);
-    // "-106.4dBm" at its widest, then the microvolts.
-    lbSP_dBm = label(spectrumPage, "", 6030, 2580, 1080);
-    lbSP_uV = label(spectrumPage, "", 7140, 2580, 840);
-    label(spectrumPage, "Elapsed:", 6120, 2820, 800);
-    SP_Elapsed = label(spectrumPage, "", 6900, 2820, 1200);
+    // "-106.4dBm" at its widest, then the microvolts, in the column of the
+    // buttons: clear of the band's stop under the chart and of each other.
+    lbSP_dBm = label(spectrumPage, "", 6120, 2580, 1020);
+    lbSP_uV = label(spectrumPage, "", 7230, 2580, 750);
+    label(spectrumPage, "Elapsed:", 6120, 2820, 840);
+    SP_Elapsed = label(spectrumPage, "", 6960, 2820, 1140);
     connect(SP_Run, &QPushButton::clicked, this, [this] { SP_Run_Click(); });
     connect(SP_Clear, &QPushButton::clicked, this, [this] { SP_Clear_Click(); });
     connect(SP_Peak, &QPushButton::clicked, this, [this] { SP_Peak_Click(); });
@@ -340,13 +381,13 @@ void frmMore::buildTabs()
     lineA->setGeometry(twips::rect(6420, 240, 600, 30));
     setBack(lineA, QColor(0, 255, 255));
     lbRFA_dBm = label(rec, "", 6120, 360, 1020);
-    lbRFA_uV = label(rec, "", 7140, 360, 900);
+    lbRFA_uV = label(rec, "", 7230, 360, 750);
     label(rec, "B:", 6120, 720, 300);
     auto *lineB = new QFrame(rec);
     lineB->setGeometry(twips::rect(6420, 840, 600, 30));
     setBack(lineB, QColor(255, 255, 0));
     lbRFB_dBm = label(rec, "", 6120, 960, 1020);
-    lbRFB_uV = label(rec, "", 7140, 960, 900);
+    lbRFB_uV = label(rec, "", 7230, 960, 750);
     RF_Run = button(rec, "Run", 6120, 1320, 600, 315);
     RF_Stop = button(rec, "Stop", 6750, 1320, 600, 315);
     RF_Clear = button(rec, "Clear", 7380, 1320, 600, 315);
@@ -357,8 +398,8 @@ void frmMore::buildTabs()
     OptLow->setGeometry(twips::rect(90, 270, 800, 240));
     OptHigh->setGeometry(twips::rect(960, 270, 800, 240));
     OptHigh->setChecked(true);
-    label(rec, "Elapsed:", 6120, 2400, 800);
-    RF_Elapsed = label(rec, "", 6900, 2400, 1200);
+    label(rec, "Elapsed:", 6120, 2400, 840);
+    RF_Elapsed = label(rec, "", 6960, 2400, 1140);
     connect(RF_Run, &QPushButton::clicked, this, [this] { RF_Run_Click(); });
     connect(RF_Stop, &QPushButton::clicked, this, [this] { RF_Stop_Click(); });
     connect(RF_Clear, &QPushButton::clicked, this, [this] { RF_Clear_Click(); });
@@ -531,9 +572,21 @@ void frmMore::closeEvent(QCloseEvent *e)
 
 bool frmMore::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() != QEvent::KeyPress || !m_loaded)
+    if (watched == cmdSQdec || watched == cmdSQinc) {
+        // Set just before the button's own press handling, taken by it; a
+        // release clears what a press that started nothing left behind.
+        if (event->type() == QEvent::MouseButtonPress)
+            m_squelchMousePress = static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton;
+        else if (event->type() == QEvent::MouseButtonRelease)
+            m_squelchMousePress = false;
+    }
+    if (event->type() != QEvent::KeyPress || !m_loaded || (watched != txtFreq && watched != txtRName && watched != txtAddr))
         return QWidget::eventFilter(watched, event);
     auto *key = static_cast<QKeyEvent *>(event);
+    // Tab and Shift+Tab move the focus; they are no typed character, in
+    // any box with a key handler.
+    if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
+        return QWidget::eventFilter(watched, event);
     int code = 0;
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
         code = 13;
@@ -594,8 +647,7 @@ void frmMore::showMeters(const PageSteps::Meters &m)
     rfBar(PB_RFB, s.LevelB);
     RFA_Ball->setFill(m.lamps.A);
     RFB_Ball->setFill(m.lamps.B);
-    DropA->setText(QString::number(s.drops.countA));
-    DropB->setText(QString::number(s.drops.countB));
+    ShowDropCounts(s.drops.countA, s.drops.countB);
     const int bar = m.deviation.bar;
     PB_Dev->fillBox(0, 0, static_cast<int>(bar * uDev), H, qcolor(kGreen));
     if (bar > 103)
@@ -914,8 +966,13 @@ void frmMore::cmdQor_Click()
 void frmMore::DropClear_Click()
 {
     steps().drops.Clear();
-    DropA->setText(QStringLiteral("0"));
-    DropB->setText(QStringLiteral("0"));
+    ShowDropCounts(0, 0);
+}
+
+void frmMore::ShowDropCounts(long countA, long countB)
+{
+    ShowDropCount(DropA, countA);
+    ShowDropCount(DropB, countB);
 }
 
 void frmMore::RF_Run_Click() { steps().RF_Run_Click(ClockNow()); }

@@ -99,6 +99,9 @@ public:
     void DropRun_Click() { steps().drops.Run(); }
     void DropPause_Click() { steps().drops.Pause(); }
     void DropClear_Click();
+    // The signal-drop counts in their labels, at the page's font size while
+    // they fit and smaller when not, so that no count is cut.
+    void ShowDropCounts(long countA, long countB);
     void RF_Run_Click();
     void RF_Stop_Click();
     void RF_Clear_Click();
@@ -186,6 +189,8 @@ private:
     int m_panel = 0;
     bool m_loaded = false;
     bool m_closing = false;
+    // A squelch button is being pressed with the mouse (not with the key).
+    bool m_squelchMousePress = false;
     double m_bandStartMHz = 0;
 };
 

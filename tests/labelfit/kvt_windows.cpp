@@ -90,18 +90,37 @@ std::unique_ptr<QWidget> DetailPage()
     page->ShowMessage = [](const QString &) {};
     page->Form_Load();
     const auto text = [](const std::string &s) { return QString::fromStdString(s); };
+    // The read-outs at their widest over every level, in the labels' font.
+    QStringList dbm, markerUv, recorderUv;
+    for (int level = 0; level <= 99; ++level) {
+        dbm << text(kvtpage::DbmText(level));
+        markerUv << text(kvtpage::MicroVoltText(kvtpage::MarkerMicroVolt(level)));
+        recorderUv << text(kvtpage::MicroVoltText(kvtpage::RecorderMicroVolt(level)));
+    }
+    const QFont font = page->lbSP_dBm->font();
     page->lbSP_Freq->setText(text(kvtpage::FormatMHz(999.975) + "MHz"));
-    page->lbSP_dBm->setText(text(kvtpage::DbmText(1)));
-    page->lbSP_uV->setText(text(kvtpage::MicroVoltText(kvtpage::MarkerMicroVolt(99))));
+    page->lbSP_dBm->setText(labelfit::Widest(font, dbm));
+    page->lbSP_uV->setText(labelfit::Widest(font, markerUv));
     page->SP_Elapsed->setText(text(" " + kvtpage::FormatElapsed(86399.9f)));
-    page->lbRFA_dBm->setText(text(kvtpage::DbmText(1)));
-    page->lbRFB_dBm->setText(text(kvtpage::DbmText(1)));
-    page->lbRFA_uV->setText(text(kvtpage::MicroVoltText(kvtpage::MarkerMicroVolt(99))));
-    page->lbRFB_uV->setText(text(kvtpage::MicroVoltText(kvtpage::MarkerMicroVolt(99))));
+    page->lbRFA_dBm->setText(labelfit::Widest(font, dbm));
+    page->lbRFB_dBm->setText(labelfit::Widest(font, dbm));
+    page->lbRFA_uV->setText(labelfit::Widest(font, recorderUv));
+    page->lbRFB_uV->setText(labelfit::Widest(font, recorderUv));
     page->RF_Elapsed->setText(text(" " + kvtpage::FormatElapsed(86399.9f)));
-    page->DropA->setText(QStringLiteral("9999"));
-    page->DropB->setText(QStringLiteral("9999"));
+    // Drops as the page shows them: seven digits at its own size, the most
+    // a count can reach drawn smaller in the same box.
+    page->ShowDropCounts(8888888, 2147483647);
+    if (page->DropA->font().pointSizeF() != page->font().pointSizeF())
+        qFatal("seven digits of drops do not fit at the page's size");
     page->BatV->setText(QStringLiteral("100%"));
+    return page;
+}
+
+// The same with the recorder's tab in front.
+std::unique_ptr<QWidget> DetailPageRecorder()
+{
+    auto page = DetailPage();
+    static_cast<frmMore *>(page.get())->SSTab1->setCurrentIndex(1);
     return page;
 }
 
@@ -119,11 +138,12 @@ std::unique_ptr<QWidget> ScanDialog()
 const std::vector<labelfit::WindowCase> &labelfit::Windows()
 {
     static const std::vector<WindowCase> windows = {
-        {"KVT splash", [] { return std::make_unique<frmSplash>(); }},
-        {"KVT About", [] { return std::make_unique<frmAbout>(); }},
-        {"KVT scan", ScanDialog},
-        {"KVT main screen", MainScreen},
-        {"KVT detail page", DetailPage},
+        {"KVT splash", [] { return std::make_unique<frmSplash>(); }, true},
+        {"KVT About", [] { return std::make_unique<frmAbout>(); }, true},
+        {"KVT scan", ScanDialog, true},
+        {"KVT main screen", MainScreen, true},
+        {"KVT detail page", DetailPage, true},
+        {"KVT detail page, RF-Monitor", DetailPageRecorder, true},
     };
     return windows;
 }

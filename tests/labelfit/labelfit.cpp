@@ -63,6 +63,20 @@ QRect InkRect(const QLabel *l)
     return QRect(line.left() + ink.left(), baseline + ink.top(), ink.width(), ink.height());
 }
 
+// Two texts on one line read as one when less than a blank lies between
+// their letters ("770.000-105.8dBm"); a blank's ink gap is its advance less
+// a pixel of the letters' own bearing.
+bool RunTogether(const QLabel *a, const QLabel *b)
+{
+    const QRect ia = InkRect(a), ib = InkRect(b);
+    if (ia.bottom() < ib.top() || ib.bottom() < ia.top())
+        return false; // not on one line
+    const int gap = ia.right() < ib.left() ? ib.left() - ia.right() - 1 : ia.left() - ib.right() - 1;
+    const int blank = std::min(QFontMetrics(a->font()).horizontalAdvance(QLatin1Char(' ')),
+                               QFontMetrics(b->font()).horizontalAdvance(QLatin1Char(' ')));
+    return gap < blank - 1;
+}
+
 // A label that shows a box of its own: a picture, or a label-button with a
 // background.
 bool ShowsABox(const QLabel *l)
@@ -111,7 +125,7 @@ QString WidestName(const QFont &font, const QString &allowed, int length)
     return Widest(font, letters).repeated(length);
 }
 
-std::vector<QString> Check(QWidget *root)
+std::vector<QString> Check(QWidget *root, bool textsApart)
 {
     std::vector<QString> faults;
     const auto labels = root->findChildren<QLabel *>();
@@ -148,6 +162,8 @@ std::vector<QString> Check(QWidget *root)
                     continue;
                 if (InkRect(l).intersects(InkRect(sl)))
                     faults.push_back(QStringLiteral("%1 lies over %2").arg(Describe(l), Describe(sibling)));
+                else if (textsApart && RunTogether(l, sl))
+                    faults.push_back(QStringLiteral("%1 runs into %2").arg(Describe(l), Describe(sibling)));
                 continue;
             } else if (IsControl(sibling)) {
                 other = sibling->geometry();

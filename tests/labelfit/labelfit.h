@@ -16,11 +16,15 @@ namespace labelfit {
 struct WindowCase {
     const char *name;
     std::function<std::unique_ptr<QWidget>()> make;
+    // Also texts side by side on one line with less than a blank between
+    // their letters, which read as one ("770.000-105.8dBm").
+    bool textsApart = false;
 };
 
 // Every fault found under `root`, one line each ("About: label \"2.Net\" is
-// 131 px wide in a box of 110 px").
-std::vector<QString> Check(QWidget *root);
+// 131 px wide in a box of 110 px"); with `textsApart`, texts that run into
+// each other too.
+std::vector<QString> Check(QWidget *root, bool textsApart = false);
 
 // Of `candidates`, the text that is widest in `font` (the first of equals):
 // a label takes it at run time, so the check sees it at its widest.

@@ -26,7 +26,7 @@ private slots:
         window->show();
         QCoreApplication::processEvents();
         (void)window->grab(); // rendered as a user would see it
-        const std::vector<QString> faults = labelfit::Check(window.get());
+        const std::vector<QString> faults = labelfit::Check(window.get(), c.textsApart);
         QStringList lines;
         for (const QString &f : faults)
             lines << f;

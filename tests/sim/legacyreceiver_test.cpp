@@ -164,3 +164,46 @@ TEST(LegacyReceiver, DemoBankLoads)
     for (const auto &rx : b.receivers)
         EXPECT_EQ(rx.family, Family::Legacy);
 }
+
+TEST(LegacyReceiver, ReportsWhatItHoldsAndTakesItsSettingsBack)
+{
+    // A legacy receiver's name and squelch sit at fixed places of its
+    // settings reply: a bank may give it any name byte from blank up and a
+    // squelch its own squelch command would not set.
+    Engine e(Bank::fromText("[receiver 05]\nfamily = legacy\nfirmware = 2.10\nname = A#$%\xE9\"\n"
+                            "squelch = 99 200 0x10 1\n"));
+    const std::string r = e.handle("%05M\r", 0).bytes;
+    ASSERT_EQ(r.size(), 41u);
+    EXPECT_EQ(r.substr(3, 6), "A#$%\xE9\"");
+    EXPECT_EQ(r.substr(15, 2), "C8");
+
+    const std::string tail = "11" + frame::hex(legacyCode(e.receiver(5, 0)->frequency), 4);
+    const struct {
+        std::string settings;
+        bool taken;
+    } cases[] = {
+        {"A    Z" + tail + "C8000", true},  // its own squelch comes back
+        {"A    Z" + tail + "FF000", true},
+        {"A#   Z" + tail + "14000", false}, // a frame character in the name
+        {"A\xE9   Z" + tail + "14000", false},
+        {"A    Z" + tail + "14004", false}, // flags 0..3 only
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(e.handle("#05M" + c.settings + "\r", 0).bytes, c.taken ? "$05\r" : "") << c.settings;
+    EXPECT_EQ(e.receiver(5, 0)->squelchLevel, 255);
+    // The squelch command keeps to 0..99.
+    EXPECT_EQ(e.handle("#05FC8\r", 0).bytes, "");
+
+    // No control character, and the frame characters only where the reply
+    // does not depend on them.
+    for (const char *text : {"[receiver 05]\nfamily = legacy\nfirmware = 2.10\nname = A\x7F\n",
+                             "[receiver 05]\nfamily = K26\nfirmware = 1.20\nname = A$B\n"}) {
+        std::string why;
+        try {
+            Bank::fromText(text);
+        } catch (const BankError &err) {
+            why = err.what();
+        }
+        EXPECT_NE(why.find("name"), std::string::npos) << text << " gave: " << why;
+    }
+}

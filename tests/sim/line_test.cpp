@@ -182,6 +182,59 @@ TEST_F(Line, SilentAddressAndStrayBytes)
     EXPECT_EQ(r.bytes, "noise\r");
 }
 
+TEST_F(Line, ChatterHoldsTheLineAfterTheReplyAndTheReceiverHearsNothing)
+{
+    // 05 keeps talking for 100 ms after its reply: about 1150 bytes of junk,
+    // none of them "$" or CR. A command to 05 meanwhile is lost; one to 03
+    // is answered once the line is free, after the last junk byte.
+    sim->addFault(sim::Fault::chatter(5, 100, "N", 1));
+    const Read r = exchange("%05N");
+    ASSERT_TRUE(r.complete);
+    EXPECT_EQ(r.bytes.substr(0, 3), "$05");
+    ASSERT_TRUE(port.write("%05C\r%03C\r"));
+    std::string after;
+    for (const std::int64_t t0 = platform::monotonicUs(); platform::monotonicUs() - t0 < 400'000;) {
+        char c;
+        if (port.readByte(c) == platform::SerialPort::ReadResult::Byte)
+            after += c;
+    }
+    const std::size_t reply = after.find('$');
+    ASSERT_NE(reply, std::string::npos) << "03 never answered";
+    EXPECT_EQ(after.substr(reply), "$03VOCAL1\r");
+    const std::string junk = after.substr(0, reply);
+    EXPECT_EQ(junk.find('\r'), std::string::npos);
+    // 100 ms at 115200 baud, give or take the reply's own bytes.
+    EXPECT_GT(junk.size(), 1000u);
+    EXPECT_LT(junk.size(), 1300u);
+    // Used up: 05 answers again, and nothing follows.
+    const Read again = exchange("%05C");
+    EXPECT_TRUE(again.complete);
+    EXPECT_TRUE(readReply(port, 50).bytes.empty());
+}
+
+TEST_F(Line, NoiseRunsThroughEveryReplyUntilItStops)
+{
+    sim->setNoise(true);
+    port.purgeInput();
+    ASSERT_TRUE(port.write("%05C\r"));
+    std::string heard;
+    for (const std::int64_t t0 = platform::monotonicUs(); platform::monotonicUs() - t0 < 100'000;) {
+        char c;
+        if (port.readByte(c) == platform::SerialPort::ReadResult::Byte)
+            heard += c;
+    }
+    // The reply's bytes are all there, but never two of them side by side.
+    EXPECT_GT(heard.size(), 500u);
+    const std::size_t dollar = heard.find('$');
+    ASSERT_NE(dollar, std::string::npos);
+    EXPECT_EQ(heard.find("$05"), std::string::npos);
+    EXPECT_EQ(heard[dollar + 2], '0');
+    EXPECT_EQ(heard[dollar + 4], '5');
+    sim->setNoise(false);
+    readReply(port, 50);
+    EXPECT_EQ(exchange("%05C").bytes, "$05GUITAR\r");
+}
+
 TEST_F(Line, TwoCommandsInOneWriteAreAnsweredInTurn)
 {
     port.purgeInput();

@@ -93,6 +93,10 @@ TEST(KvtLine, NamesThatWouldBreakTheLineAreWrittenSafely)
         {"AB\r\nCD", "AB  CD", false}, // a line end would start a new record
         {"\"\"\"\"\"\"", "      ", false},
         {"T\x1a\tB\x7f", "T  B ", false}, // other control characters
+        // What a receiver may report but cannot be sent back: the line's
+        // frame characters and bytes beyond 7-bit ASCII.
+        {"A#B$C%", "A B C ", false},
+        {"Caf\xe9 \xff", "Caf   ", false},
     };
     for (const auto &c : cases) {
         KvtRecord r = Mic1();
@@ -229,12 +233,12 @@ TEST(KvtLoad, HostileLinesAreRefusedWithLineAndReason)
         {"12,\"MIC$1 \",2,5,\"46FA\",\"46FA\",40,0,#FALSE#,#TRUE#", "holds \"$\""},
         {"12,MI\"C 1,2,5,\"46FA\",\"46FA\",40,0,#FALSE#,#TRUE#", "holds \"\"\""},
         {"12,\"Mic 1 \x7f\",2,5,\"46FA\",\"46FA\",40,0,#FALSE#,#TRUE#", "holds \"\\x7F\""},
-        {"12,\"Mic 1 \xe9\",2,5,\"46FA\",\"46FA\",40,0,#FALSE#,#TRUE#", "holds \"\xe9\""},
+        {"12,\"Mic 1 \xe9\",2,5,\"46FA\",\"46FA\",40,0,#FALSE#,#TRUE#", "holds \"\\xE9\"; a receiver's name takes only printable 7-bit"},
         {"12,\"MI\tC1\",2,5,\"46FA\",\"46FA\",40,0,#FALSE#,#TRUE#", "holds \"\\x09\""},
         {"12,\"MI\"C1\",2,5,\"46FA\",\"46FA\",40,0,#FALSE#,#TRUE#", "text follows a closing double quote"},
         {"12,\"MIC 1 ,2,5,46FA,46FA,40,0,#FALSE#,#TRUE#", "a double quote is not closed on its line"},
         {"12,\"MIC 1 \",0,5,\"46FA\",\"46FA\",40,0,#FALSE#,#TRUE#", "group 0 is outside 1..15"},
-        {"12,\"MIC 1 \",16,5,\"46FA\",\"46FA\",40,0,#FALSE#,#TRUE#", "group 16 is outside 1..15"},
+        {"12,\"MIC 1 \",16,5,\"46FA\",\"46FA\",40,0,#FALSE#,#TRUE#", "group 16 is outside 0..15"},
         {"12,\"MIC 1 \",2,17,\"46FA\",\"46FA\",40,0,#FALSE#,#TRUE#", "channel 17 is outside 0..16"},
         {"12,\"MIC 1 \",2,x,\"46FA\",\"46FA\",40,0,#FALSE#,#TRUE#", "channel \"x\" is not a whole number"},
         {"12,\"MIC 1 \",2,5,\"46F\",\"46FA\",40,0,#FALSE#,#TRUE#", "frequency code \"46F\" is not four"},
@@ -315,6 +319,67 @@ TEST(KvtLoad, RecordsForAbsentReceiversAreSkippedAndNamed)
     // A malformed line still stops the whole file, absent receiver or not.
     const LoadPlan bad = PlanSettingLoad(text + "13,\"Off\",2,5,\"46FA\",\"46FA\",40,0,#FALSE#\r\n", {12, 40});
     EXPECT_FALSE(bad.accepted());
+}
+
+TEST(KvtLoad, ValuesTheReceiverReportedGoBackToIt)
+{
+    // The receiver at 12 reported squelch 200, group 0, channel 16 in a group
+    // of four and a code below its band; the limits of its scan say 8 groups,
+    // group 3 of four channels, band 4600..4800.
+    ReceiverLimits rx12 = LimitsFromSettings(12, "8A04AAAAAAAA", "4600", 0x200);
+    rx12.squelch = 200;
+    rx12.group = 3;
+    rx12.channel = 16;
+    rx12.codes = {"45F0", "46FA"};
+    const struct {
+        const char *line;
+        const char *refused; // nothing: accepted
+        std::vector<std::string> own;
+    } cases[] = {
+        {"12,\"MIC 1 \",3,0,\"45F0\",\"45F0\",200,0,#FALSE#,#FALSE#", nullptr,
+         {"squelch 200", "channel 0 of group 3", "frequency code 45F0"}},
+        {"12,\"MIC 1 \",2,5,\"46FA\",\"46FA\",200,0,#FALSE#,#FALSE#", nullptr, {"squelch 200"}},
+        {"12,\"MIC 1 \",2,5,\"46FA\",\"45F0\",40,0,#TRUE#,#FALSE#", nullptr, {"user frequency code 45F0"}},
+        {"12,\"MIC 1 \",2,5,\"46FA\",\"46FA\",40,0,#FALSE#,#FALSE#", nullptr, {}},
+        // Values the receiver did not report are checked as before.
+        {"12,\"MIC 1 \",2,5,\"46FA\",\"46FA\",201,0,#FALSE#,#FALSE#", "squelch 201 is outside 0..99", {}},
+        {"12,\"MIC 1 \",0,5,\"46FA\",\"46FA\",40,0,#FALSE#,#FALSE#", "group 0 is outside 1..8", {}},
+        {"12,\"MIC 1 \",2,5,\"45F1\",\"46FA\",40,0,#FALSE#,#FALSE#", "frequency code 45F1 lies outside", {}},
+        // Its channel in its own group only.
+        {"12,\"MIC 1 \",4,0,\"46FA\",\"46FA\",40,0,#FALSE#,#FALSE#", "channel 0 is outside 1..10 of group 4", {}},
+    };
+    for (const auto &c : cases) {
+        const LoadPlan plan = PlanSettingLoad(std::string(c.line) + "\r\n", {rx12});
+        if (c.refused) {
+            ASSERT_EQ(plan.refused.size(), 1u) << c.line;
+            EXPECT_NE(plan.refused[0].reason.find(c.refused), std::string::npos)
+                << c.line << " gave: " << plan.refused[0].reason;
+            continue;
+        }
+        ASSERT_TRUE(plan.accepted()) << c.line << " gave: " << plan.refused.front().reason;
+        ASSERT_EQ(plan.records.size(), 1u);
+        EXPECT_EQ(plan.records[0].ownValues, c.own) << c.line;
+    }
+
+    // A receiver that reported group 0 gets it back too.
+    ReceiverLimits rx5 = LimitsFromSettings(5, "8AAAAAAAAAAA", "4600", 0x200);
+    rx5.group = 0;
+    const LoadPlan zero = PlanSettingLoad("5,\"A     \",0,1,\"46FA\",\"46FA\",10,0,#FALSE#,#FALSE#\r\n", {rx5});
+    ASSERT_TRUE(zero.accepted()) << zero.refused.front().reason;
+    EXPECT_EQ(SettingsCommandFor(zero.records[0].record), "#05MA     0146FA0A000\r");
+
+    // After the load, a receiver that did not acknowledge is named with the
+    // values of its own it may have refused; one that has none is named alone.
+    const LoadPlan plan = PlanSettingLoad(
+        "12,\"MIC 1 \",2,5,\"46FA\",\"46FA\",200,0,#FALSE#,#FALSE#\r\n5,\"A     \",0,1,\"46FA\",\"46FA\",10,0,#FALSE#,#FALSE#\r\n",
+        {rx12, rx5});
+    ASSERT_TRUE(plan.accepted());
+    EXPECT_EQ(LoadReport({}, {12, 5}, plan.records),
+              "The receivers at addresses 12, 5 did not answer their settings; their panels show the file's values "
+              "all the same.\nThe receiver at address 12 may refuse squelch 200, which it reported itself and the "
+              "file holds.\nThe receiver at address 5 may refuse group 0, which it reported itself and the file "
+              "holds.");
+    EXPECT_EQ(LoadReport({}, {}, plan.records), "");
 }
 
 TEST(KvtLoad, ValuesEachReceiverWouldRefuseStopTheFile)

@@ -36,7 +36,6 @@ TEST(Exchange, TriesAndOutcomeByWhatComesBack)
         {"silent", "", 3, false, ExchangeStatus::Silent},
         {"another address", "$08" "9A504814\r", 3, false, ExchangeStatus::Foreign},
         {"no dollar", "#07" "9A504814\r", 3, false, ExchangeStatus::Foreign},
-        {"late tail first", "504814\r" + Status07, 3, false, ExchangeStatus::Foreign},
         {"cut before CR", "$07" "9A5048", 3, false, ExchangeStatus::Short},
         {"stray bytes after", Status07 + "xx", 3, false, ExchangeStatus::Long},
         {"field not hex", "$07" "9A5G4814\r", 3, false, ExchangeStatus::BadField},
@@ -74,18 +73,108 @@ TEST(Exchange, ASecondTryAfterAGarbledReplyCanStillAnswer)
     EXPECT_EQ(f.line.lastTries(), 2);
 }
 
-TEST(Exchange, LateTailOfAnotherReplyIsDrainedAndTheTryRepeated)
+TEST(Exchange, WhatStandsBeforeTheAnswerIsDroppedWithinTheTry)
 {
-    // Receiver 05's reply ends in the middle of the poll of 07; the rest of
-    // it and 07's own answer go, and the next try is clean.
-    Fixture f;
-    int n = 0;
-    f.dev->answer = [&](const std::string &) { return n++ == 0 ? "9A504814\r" + Status07 : Status07; };
-    std::string reply;
-    EXPECT_TRUE(f.line.SendAndReceive(msg::StatusPoll(7), 12, reply, 5, msg::StatusReplyFields()));
-    EXPECT_EQ(reply, Status07);
-    EXPECT_EQ(f.line.lastTries(), 2);
-    EXPECT_EQ(f.line.lastStatus(), ExchangeStatus::Answered);
+    // Bytes in front of 07's answer: the tail of a late reply of 05, junk,
+    // a reply of another receiver, a "$" alone. The answer behind them
+    // counts in the same try; what follows it right away spoils it.
+    const struct {
+        const char *what;
+        std::string line; // what arrives after the poll, on each try
+        bool ok;
+        int tries;
+        ExchangeStatus status;
+    } cases[] = {
+        {"late tail of 05", "9A504814\r" + Status07, true, 1, ExchangeStatus::Answered},
+        {"junk", std::string("\x7F?\xFFx\0", 5) + Status07, true, 1, ExchangeStatus::Answered},
+        {"reply of 08 first", "$08" "9A504814\r" + Status07, true, 1, ExchangeStatus::Answered},
+        {"a dollar and its address cut", "$0$$07" "9A504814\r", true, 1, ExchangeStatus::Answered},
+        {"twice", Status07 + Status07, true, 1, ExchangeStatus::Answered},
+        {"junk after", "9A" + Status07 + "9A", false, 3, ExchangeStatus::Long},
+        {"junk only", "9A504814\r9A504814\r", false, 3, ExchangeStatus::Foreign},
+        {"junk then a cut answer", "xx$07" "9A50", false, 3, ExchangeStatus::Short},
+    };
+    for (const auto &c : cases) {
+        Fixture f;
+        f.dev->answer = [&](const std::string &) { return c.line; };
+        std::string reply;
+        EXPECT_EQ(f.line.SendAndReceive(msg::StatusPoll(7), 12, reply, 5, msg::StatusReplyFields()), c.ok) << c.what;
+        EXPECT_EQ(reply, c.ok ? Status07 : std::string()) << c.what;
+        EXPECT_EQ(f.line.lastTries(), c.tries) << c.what;
+        EXPECT_EQ(f.line.lastStatus(), c.status) << c.what;
+    }
+}
+
+namespace {
+// A line that never stops delivering bytes, one every byte time of 115200
+// baud, on a clock of its own: the time a try takes is what the line was
+// asked to wait plus what it delivered.
+struct EndlessLine : platform::SerialDevice {
+    std::string pattern;          // repeated for ever
+    std::int64_t nowUs = 0;
+    int readTimeoutMs = 0;
+    std::vector<std::int64_t> writesAtUs;
+    std::size_t at = 0;
+    bool opened = false;
+    bool open(const std::string &) override { return opened = true; }
+    bool configure(const platform::LineSettings &) override { return true; }
+    void setReadTimeout(int ms) override { readTimeoutMs = ms; }
+    bool isOpen() const override { return opened; }
+    void close() override { opened = false; }
+    bool purgeInput() override { return true; }
+    bool write(const std::string &) override
+    {
+        writesAtUs.push_back(nowUs);
+        return true;
+    }
+    ReadResult readByte(char &out) override
+    {
+        if (nowUs > 60'000'000) // a minute of line time: the exchange never ended
+            return ReadResult::Failed;
+        nowUs += 87;
+        out = pattern[at++ % pattern.size()];
+        return ReadResult::Byte;
+    }
+};
+} // namespace
+
+TEST(Exchange, NoTryOutlastsItsTimeOutWhateverTheLineCarries)
+{
+    // Noise without end, a receiver's reply buried in junk without end, and
+    // replies of 07 each spoilt by the next: every try ends at its time-out
+    // by the line's own clock, and the exchange after retry + 1 of them.
+    const struct {
+        const char *what;
+        std::string pattern;
+        ExchangeStatus status;
+    } cases[] = {
+        {"noise", std::string("\x7F?\xFFx\0U\xAA~", 8), ExchangeStatus::Foreign},
+        {"another receiver chattering", "$08" "9A504814\r", ExchangeStatus::Foreign},
+        {"answers back to back", Status07.substr(0, 11), ExchangeStatus::Long},
+    };
+    for (const auto &c : cases) {
+        for (int timeout : {50, 250}) {
+            auto *dev = new EndlessLine;
+            dev->pattern = c.pattern;
+            LegacyLine line {std::unique_ptr<platform::SerialDevice>(dev)};
+            line.setClock([dev] { return dev->nowUs / 1000; });
+            line.setRetry(2);
+            ASSERT_TRUE(line.open());
+            std::string reply;
+            EXPECT_FALSE(line.SendAndReceive(msg::StatusPoll(7), 12, reply, timeout, msg::StatusReplyFields()))
+                << c.what;
+            EXPECT_EQ(line.lastStatus(), c.status) << c.what;
+            ASSERT_EQ(dev->writesAtUs.size(), 3u) << c.what;
+            dev->writesAtUs.push_back(dev->nowUs);
+            for (std::size_t i = 1; i < dev->writesAtUs.size(); ++i) {
+                const std::int64_t tookUs = dev->writesAtUs[i] - dev->writesAtUs[i - 1];
+                // The clock reads whole milliseconds: a try may run into the
+                // millisecond its time-out ends in.
+                EXPECT_LE(tookUs, (timeout + 2) * 1000) << c.what << ", try " << i;
+                EXPECT_GE(tookUs, timeout * 1000) << c.what << ", try " << i << " gave up early";
+            }
+        }
+    }
 }
 
 TEST(Exchange, BroadcastIsWrittenOnceAndNeverFails)

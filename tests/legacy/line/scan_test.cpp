@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 
 using namespace kvt;
@@ -210,7 +211,6 @@ TEST(Poll, GarbledStatusRepliesAreNoAnswer)
     } cases[] = {
         {"cut", sim::Fault::truncated(1, "N")},
         {"non-hex", sim::Fault::nonHex(1, "N", -1, 6)},
-        {"stray bytes first", sim::Fault::junkBefore(1, "\x7F?", "N")},
     };
     for (const auto &c : cases) {
         module1().ReceiverTable[0].Online = true;
@@ -220,6 +220,13 @@ TEST(Poll, GarbledStatusRepliesAreNoAnswer)
         EXPECT_FALSE(module1().ReceiverTable[0].Online) << c.what;
         line.sim.removeFault(id);
     }
+    // Stray bytes in front of a whole reply are let go: the reply behind
+    // them answers.
+    module1().ReceiverTable[0].Online = true;
+    const int junk = line.sim.addFault(sim::Fault::junkBefore(1, "\x7F?", "N"));
+    EXPECT_FALSE(PollAllReceivers(poll)[0].empty());
+    EXPECT_TRUE(module1().ReceiverTable[0].Online);
+    line.sim.removeFault(junk);
     // A wrong address is tried again like any garbled reply.
     module1().ReceiverTable[0].Online = true;
     line.sim.addFault(sim::Fault::wrongAddressed(1, 2, "N"));
@@ -251,6 +258,61 @@ TEST(Poll, LateRepliesOfOneReceiverLeaveTheOthersOnline)
     EXPECT_TRUE(module1().ReceiverTable[1].Online);
     EXPECT_TRUE(module1().ReceiverTable[2].Online);
     EXPECT_GT(answered, 3);
+}
+
+TEST(Poll, AHealthyNeighbourStaysOnlineNextToAChatteringReceiver)
+{
+    // The receiver at 03 keeps the line busy with junk for 600 ms after each
+    // reply. The poll of 05 that follows meets the junk in two tries; its
+    // answer comes once the line is free, within the third.
+    SimLegacyLine line(legacyBank({3, 5}));
+    module1().Retry = 2;
+    ScanHooks hooks = skipAfter(5);
+    ASSERT_TRUE(AutoDetectReceivers(hooks));
+    line.sim.addFault(sim::Fault::chatter(3, 600, "N"));
+    PollHooks poll;
+    std::vector<int> offline;
+    poll.wentOffline = [&](int i) { offline.push_back(i); };
+    for (int pass = 0; pass < 3; ++pass) {
+        const auto replies = PollAllReceivers(poll);
+        EXPECT_FALSE(replies[1].empty()) << "pass " << pass;
+    }
+    EXPECT_EQ(std::count(offline.begin(), offline.end(), 1), 0);
+    EXPECT_TRUE(module1().ReceiverTable[1].Online);
+}
+
+TEST(Poll, OnALineNoisyThroughoutEveryReceiverGetsItsTriesAndGoesOffline)
+{
+    // Noise never lets a reply through clean: each online receiver is
+    // polled retry + 1 times in the pass and goes offline; the next pass
+    // sends nothing.
+    SimLegacyLine line(legacyBank({1, 3, 5}));
+    ScanHooks hooks = skipAfter(5);
+    module1().Retry = 0;
+    ASSERT_TRUE(AutoDetectReceivers(hooks));
+    for (int retry : {0, 2}) {
+        for (int i = 0; i < 3; ++i)
+            module1().ReceiverTable[static_cast<size_t>(i)].Online = true;
+        module1().Retry = retry;
+        line.sim.setNoise(true);
+        line.sim.clearLog();
+        PollHooks poll;
+        std::vector<int> offline;
+        poll.wentOffline = [&](int i) { offline.push_back(i); };
+        PollAllReceivers(poll);
+        EXPECT_EQ(offline, (std::vector<int> {0, 1, 2})) << "retry " << retry;
+        std::vector<std::string> expected;
+        for (const char *frame : {"%01N\r", "%03N\r", "%05N\r"})
+            expected.insert(expected.end(), static_cast<size_t>(retry + 1), frame);
+        EXPECT_EQ(line.sent(), expected) << "retry " << retry;
+        EXPECT_EQ(module1().MSComm1->lastStatus(), ExchangeStatus::Foreign);
+        PollAllReceivers(poll);
+        EXPECT_EQ(line.sent(), expected);
+        // The line quiet again, a receiver brought back answers at once.
+        line.sim.setNoise(false);
+        module1().ReceiverTable[0].Online = true;
+        EXPECT_FALSE(PollAllReceivers(poll)[0].empty());
+    }
 }
 
 TEST(Scan, AfterTheLineFailedAutoDetectOpensThePortAgain)

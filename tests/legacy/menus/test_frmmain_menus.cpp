@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,11 @@ struct Screen {
     int quitQuestions = 0;
 
     explicit Screen(std::initializer_list<int> addresses, const std::map<std::string, std::string> &function = {})
-        : sim(bank(addresses))
+        : Screen(bank(addresses), function)
+    {
+    }
+    explicit Screen(sim::Bank receivers, const std::map<std::string, std::string> &function = {})
+        : sim(std::move(receivers))
     {
         qputenv("KESTA_COM_DIR", dir.path().toLocal8Bit());
         sim.setPacing(false);
@@ -189,6 +194,99 @@ TEST(MainScreenMenus, PopupDisplayModesLoadAndBaud)
     // Exit asks the quit question of the unload handler.
     s.action("mnuExit")->trigger();
     EXPECT_EQ(s.quitQuestions, 1);
+}
+
+TEST(MainScreenMenus, RightPressOpensThePopupOnTheFreeAreaAndTheNameLabelsOnly)
+{
+    Screen s({3});
+    s.form->show();
+    const RcvPanel &p = s.form->panel(0);
+    const struct {
+        const char *what;
+        QWidget *widget;
+        bool opens;
+    } cases[] = {
+        {"free area", s.form->centralWidget(), true},
+        {"name label", p.lbRname, true},
+        {"RF bar", p.PB_RFA, false},
+        {"audio bar", p.PB_AF, false},
+        {"caption A", p.Label3, false},
+        {"battery text", p.BatV, false},
+        {"pilot lamp", p.PILOT_SIGN, false},
+        {"speaker button", p.Mute, false},
+        {"detail button", p.More, false},
+        {"panel body", p.RcvPanel, false},
+        {"page button", s.form->cmdPage1, false},
+    };
+    for (const auto &c : cases) {
+        s.form->mnuPopupMenu->hide();
+        // A point of the widget that no child of it covers.
+        QPoint at(2, 2);
+        if (c.widget == p.RcvPanel)
+            at = QPoint(p.RcvPanel->width() - 3, p.RcvPanel->height() - 3);
+        QTest::mousePress(c.widget, Qt::RightButton, Qt::NoModifier, at);
+        EXPECT_EQ(s.form->mnuPopupMenu->isVisible(), c.opens) << c.what;
+        QTest::mouseRelease(c.widget, Qt::RightButton, Qt::NoModifier, at);
+    }
+    s.form->mnuPopupMenu->hide();
+}
+
+TEST(MainScreenMenus, SavedBankLoadsBackIntoItsReceivers)
+{
+    // What receivers may report: a squelch their own command would not set,
+    // and names with the line's frame characters and a byte beyond 7-bit.
+    const sim::Bank bank = sim::Bank::fromText("[receiver 03]\nfamily = legacy\nfirmware = 2.10\nname = LEAD 1\n"
+                                               "squelch = 99 30 0x10 1\n"
+                                               "[receiver 05]\nfamily = legacy\nfirmware = 2.10\nname = A#$%\xE9Z\n"
+                                               "squelch = 255 200 0x10 1\naux = 0x12\nmuted = yes\n"
+                                               "[receiver 26]\nfamily = legacy\nfirmware = 1.05\nname = \"Q\" 1\n"
+                                               "squelch = 255 255 0x10 1\n");
+    Screen s(bank);
+    Answers answers;
+    ASSERT_EQ(module1().ReceiverCount, 3);
+    ASSERT_EQ(module1().ReceiverTable[1].Name, "A#$%\xE9Z");
+    ASSERT_EQ(module1().ReceiverTable[1].Squelch, 200);
+
+    QTemporaryDir files;
+    answers.file = files.filePath("hall.kvt");
+    s.action("mnuSave")->trigger();
+    // Save says which names went in with blanks.
+    ASSERT_EQ(answers.messages.size(), 1) << answers.messages.join("|").toStdString();
+    EXPECT_TRUE(answers.messages[0].startsWith("The settings were saved.")) << answers.messages[0].toStdString();
+    EXPECT_TRUE(answers.messages[0].contains(" at 5, 26 ")) << answers.messages[0].toStdString();
+    QFile f(answers.file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray saved = f.readAll();
+    f.close();
+    EXPECT_TRUE(saved.contains("\r\n5,\"A    Z\",")) << saved.toStdString();
+    EXPECT_TRUE(saved.contains(",200,18,#FALSE#,#TRUE#\r\n")) << saved.toStdString();
+    EXPECT_TRUE(saved.contains("26,\" Q  1 \",")) << saved.toStdString();
+
+    // Load takes the whole file and sends every receiver its own values.
+    answers.messages.clear();
+    s.sim.clearLog();
+    s.action("mnuLoad")->trigger();
+    EXPECT_TRUE(answers.messages.isEmpty()) << answers.messages.join("|").toStdString();
+    const Frames sent = s.sent();
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent[0].substr(0, 10), "#03MLEAD 1");
+    EXPECT_EQ(sent[1].substr(0, 10), "#05MA    Z");
+    EXPECT_EQ(sent[1].substr(16, 5), "C8122") << "squelch 200, aux 0x12, muted";
+    EXPECT_EQ(sent[2].substr(16, 2), "FF");
+    EXPECT_EQ(s.sim.receiver(5)->squelchLevel, 200);
+    EXPECT_EQ(s.sim.receiver(5)->name, "A    Z");
+    EXPECT_EQ(s.form->panel(1).lbRname->text(), "05-A    Z");
+
+    // A receiver that then refuses its settings is named with the value of
+    // its own it may be refusing; the others are applied.
+    s.sim.addFault(sim::Fault::silent(5, "#M"));
+    s.sim.clearLog();
+    s.action("mnuLoad")->trigger();
+    ASSERT_EQ(answers.messages.size(), 1);
+    EXPECT_TRUE(answers.messages[0].contains("The receiver at address 5 did not answer its settings"))
+        << answers.messages[0].toStdString();
+    EXPECT_TRUE(answers.messages[0].contains("may refuse squelch 200")) << answers.messages[0].toStdString();
+    EXPECT_EQ(s.sent().size(), 3u) << "one try each with no retries";
 }
 
 int main(int argc, char **argv)

@@ -11,8 +11,10 @@
 #include "sim/simulator.h"
 
 #include <QApplication>
+#include <QTabBar>
 #include <QWindow>
 
+#include <map>
 #include <set>
 #include <QTest>
 #include <QTimer>
@@ -328,6 +330,93 @@ TEST_F(Page, SquelchHoldSendsOnceOnRelease)
     EXPECT_GT(value, 21); // more than the first step: it repeated
     EXPECT_EQ(module1().ReceiverTable[0].Squelch, value);
     EXPECT_EQ(page.SquelchText->text(), QStringLiteral(" ") + QString::number(value));
+}
+
+TEST_F(Page, KeyboardAloneWalksEveryControlAndBack)
+{
+    page.show();
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    ASSERT_EQ(QApplication::focusWidget(), page.txtAddr);
+    // Keyed text in the boxes with a key handler first: Tab leaves each of
+    // them as it leaves any other control.
+    const std::map<QWidget *, std::string> known = {
+        {page.txtAddr, "txtAddr"}, {page.txtRName, "txtRName"}, {page.txtGroup, "txtGroup"},
+        {page.cmdGroupDown, "cmdGroupDown"}, {page.cmdGroupUp, "cmdGroupUp"}, {page.txtChannel, "txtChannel"},
+        {page.cmdChanDown, "cmdChanDown"}, {page.cmdChanUp, "cmdChanUp"}, {page.TV, "TV"}, {page.txtFreq, "txtFreq"},
+        {page.cmdFreqDown, "cmdFreqDown"}, {page.cmdFreqUp, "cmdFreqUp"}, {page.txtBandStart, "txtBandStart"},
+        {page.txtBandStop, "txtBandStop"}, {page.txtVer, "txtVer"}, {page.cmdSQdec, "cmdSQdec"},
+        {page.cmdSQinc, "cmdSQinc"}, {page.Mute, "Mute"}, {page.DropRun, "DropRun"}, {page.DropPause, "DropPause"},
+        {page.DropClear, "DropClear"}, {page.cmdQor, "cmdQor"}, {page.cmdWrite, "cmdWrite"}, {page.cmdExit, "cmdExit"},
+        {page.SSTab1->tabBar(), "SSTab1"}, {page.SP_Run, "SP_Run"}, {page.SP_Clear, "SP_Clear"},
+        {page.SP_Peak, "SP_Peak"}, {page.SP_Peak_Next, "SP_Peak_Next"}, {page.Option1, "Option1"},
+        {page.Option2, "Option2"}, {page.Option3, "Option3"}, {page.Option4, "Option4"},
+        {page.optSingle, "optSingle"}, {page.optCont, "optCont"}, {page.optHalt, "optHalt"},
+        {page.cmdPrev, "cmdPrev"}, {page.cmdNext, "cmdNext"}, {page.RF_Run, "RF_Run"}, {page.RF_Stop, "RF_Stop"},
+        {page.RF_Clear, "RF_Clear"}, {page.OptLow, "OptLow"}, {page.OptHigh, "OptHigh"}};
+    const auto names = [&known](const std::vector<QWidget *> &widgets) {
+        std::vector<std::string> out;
+        for (QWidget *w : widgets)
+            out.push_back(known.count(w) ? known.at(w) : (w ? w->metaObject()->className() : "(none)"));
+        return out;
+    };
+    const auto walk = [this](Qt::Key key) {
+        std::vector<QWidget *> seen;
+        for (int i = 0; i < 80; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), key);
+            seen.push_back(QApplication::focusWidget());
+            if (seen.back() == page.txtAddr)
+                break;
+        }
+        return seen;
+    };
+    const std::vector<QWidget *> settings = {
+        page.txtRName, page.txtGroup, page.cmdGroupDown, page.cmdGroupUp, page.txtChannel, page.cmdChanDown,
+        page.cmdChanUp, page.TV, page.txtFreq, page.cmdFreqDown, page.cmdFreqUp, page.txtBandStart, page.txtBandStop,
+        page.txtVer, page.cmdSQdec, page.cmdSQinc, page.Mute, page.DropRun, page.DropPause, page.DropClear,
+        page.cmdQor, page.cmdWrite, page.cmdExit, page.SSTab1->tabBar()};
+    std::vector<QWidget *> spectrum = settings;
+    for (QWidget *w : std::initializer_list<QWidget *> {page.SP_Run, page.SP_Clear, page.SP_Peak, page.SP_Peak_Next,
+                                                       page.Option1, page.optSingle, page.cmdPrev, page.cmdNext,
+                                                       page.txtAddr})
+        spectrum.push_back(w);
+    EXPECT_EQ(names(walk(Qt::Key_Tab)), names(spectrum));
+    std::vector<QWidget *> back(spectrum.rbegin() + 1, spectrum.rend());
+    back.push_back(page.txtAddr);
+    EXPECT_EQ(names(walk(Qt::Key_Backtab)), names(back));
+
+    // On the other tab its own controls follow the tab bar.
+    page.SSTab1->setCurrentIndex(1);
+    page.txtAddr->setFocus();
+    std::vector<QWidget *> monitor = settings;
+    for (QWidget *w : std::initializer_list<QWidget *> {page.RF_Run, page.RF_Stop, page.RF_Clear, page.OptLow,
+                                                       page.txtAddr})
+        monitor.push_back(w);
+    EXPECT_EQ(names(walk(Qt::Key_Tab)), names(monitor));
+
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    EXPECT_TRUE(sent().empty());
+    EXPECT_EQ(page.txtRName->text(), "MIC1  ");
+    EXPECT_EQ(page.txtAddr->text(), "7");
+    EXPECT_EQ(page.txtFreq->text(), "746.000");
+}
+
+TEST_F(Page, KeyboardClickOnASquelchButtonSendsTheSquelchUnchanged)
+{
+    // Space on the focused "<" or ">" is a click without a mouse press: no
+    // step, no hold, the squelch as it is.
+    for (QPushButton *b : {page.cmdSQdec, page.cmdSQinc}) {
+        simulator.clearLog();
+        b->setFocus();
+        QTest::keyClick(b, Qt::Key_Space);
+        EXPECT_EQ(sent(), std::vector<std::string> {"#07F14\r"}) << b->text().toStdString();
+        EXPECT_EQ(module1().ReceiverTable[0].Squelch, 20);
+    }
+    // A mouse press and release after it still steps.
+    simulator.clearLog();
+    QTimer::singleShot(0, &page, [this] { QTest::mouseRelease(page.cmdSQinc, Qt::LeftButton); });
+    QTest::mousePress(page.cmdSQinc, Qt::LeftButton);
+    EXPECT_EQ(sent(), std::vector<std::string> {"#07F15\r"});
 }
 
 int main(int argc, char **argv)

@@ -229,6 +229,47 @@ private slots:
         QCOMPARE(e->text(), text);
     }
 
+    // Tab and Shift+Tab move the focus out of a box whose key filter
+    // refuses every control character: they are not typed keys.
+    void focusKeysAreNoTypedKeys()
+    {
+        QWidget w;
+        auto *layout = new QVBoxLayout(&w);
+        auto *before = new QLineEdit(&w);
+        auto *e = new TEditEx(&w);
+        auto *after = new QLineEdit(&w);
+        layout->addWidget(before);
+        layout->addWidget(e);
+        layout->addWidget(after);
+        e->SetDataType(TEditEx::tdText);
+        QStringList filtered;
+        e->OnKeyPress = [&](QChar &k) {
+            filtered << QString(k);
+            if (k.unicode() < 42 && k.unicode() != 8 && k.unicode() != 13 && k.unicode() != 32) {
+                pagemessage::Show(e, QStringLiteral("refused"));
+                k = QChar();
+            }
+        };
+        w.show();
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        const struct {
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+            QLineEdit *lands;
+        } cases[] = {{Qt::Key_Tab, Qt::NoModifier, after},
+                     {Qt::Key_Backtab, Qt::ShiftModifier, before},
+                     {Qt::Key_Tab, Qt::ShiftModifier, before}};
+        for (const auto &c : cases) {
+            e->setFocus(Qt::OtherFocusReason);
+            QVERIFY(e->hasFocus());
+            QTest::keyClick(e, c.key, c.modifiers);
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(c.lands));
+        }
+        QVERIFY(filtered.isEmpty());
+        QVERIFY(messages.isEmpty());
+    }
+
     // Text mode never checks a range.
     void textModeNeverChecks()
     {
