@@ -171,8 +171,9 @@ TEST_P(ShippedCurves, EveryPairLoadsFitsAndFitsTheReceiversRange)
             model.Reset();
             model.PresetEq();
             ASSERT_TRUE(model.LoadTargetCurve(folder + "/" + target + ".dat")) << model.statusText;
-            if (!source.empty())
+            if (!source.empty()) {
                 ASSERT_TRUE(model.LoadSourceCurve(folder + "/" + source + ".dat")) << model.statusText;
+            }
             model.ApplyManualEq();
             // The largest difference left within the curves' own range,
             // 20 Hz..20 kHz (the fit does not look above 21 kHz).
