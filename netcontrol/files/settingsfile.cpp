@@ -599,9 +599,18 @@ LoadResult ApplySettings(ComLink &link, ReceiverTable &table, const std::vector<
                 platform::sleepMs(40);
                 std::string r = ask(msg::VersionStatusQuery(a), "status query");
                 // An answer to the encryption command that came later than
-                // the pause: the status reply follows it.
-                if (msg::IsExactAck(r, a))
-                    r = ask(msg::VersionStatusQuery(a), "status query");
+                // the pause: the status reply follows it on the line and is
+                // read, not asked for again (a second query's reply would
+                // reach whatever is sent next).
+                if (msg::IsExactAck(r, a)) {
+                    link.CommandBuffer.clear();
+                    link.ReadReply();
+                    r = link.CommandBuffer;
+                    if (r.empty()) {
+                        answering = false;
+                        lost = "status query";
+                    }
+                }
                 if (const auto status = StatusOfReply(r, a)) {
                     // Status bit 5 set means encryption off.
                     if (((static_cast<unsigned char>(*status) & 0x20) == 0) != on)

@@ -3,6 +3,7 @@
 #include "netcontrol/files/settingsfile.h"
 #include "common/framing.h"
 #include "platform/savefile.h"
+#include "platform/clock.h"
 
 #include "../pages/test_pagefixture.h"
 
@@ -601,6 +602,8 @@ TEST_F(SettingsFileSim, EncryptionIsJudgedByTheStatusAndItsAnswerIsNeverRequired
         {"answers the command", std::nullopt, true},
         {"takes it without a word", sim::Fault::truncated(2, "#Q", -1, 0), true},
         {"answers it after the pause", sim::Fault::late(2, 60, "#Q"), true},
+        // The answer comes just before the status reply.
+        {"answers it as the status is asked", sim::Fault::late(2, 39, "#Q"), true},
         {"does not take it", sim::Fault::silent(2, "#Q"), false},
     };
     ASSERT_TRUE(line.Start(SaveBank()));
@@ -613,9 +616,37 @@ TEST_F(SettingsFileSim, EncryptionIsJudgedByTheStatusAndItsAnswerIsNeverRequired
         line.simulator->updateReceiver(2, [](sim::Receiver &rx) { rx.encryption = false; });
         if (c.fault)
             line.simulator->addFault(*c.fault);
+        line.simulator->clearLog();
         const LoadResult r = Load(line, f.lines);
         EXPECT_TRUE(r.unanswered.empty()) << LoadReport(r, f.lines);
         EXPECT_EQ(line.simulator->receiver(2)->encryption, c.taken);
+        // One status query follows the command, whenever its answer comes:
+        // a second one would leave its reply on the line for whatever is
+        // sent next.
+        int after = -1;
+        for (const sim::LogEntry &e : line.simulator->log()) {
+            if (e.direction != sim::LogEntry::Direction::In)
+                continue;
+            if (e.bytes == "#02Q1\r")
+                after = 0;
+            else if (after >= 0 && e.bytes == "%02B\r")
+                ++after;
+        }
+        EXPECT_EQ(after, 1);
+        // A late answer belongs to this case: it has left the receiver
+        // before the next case begins, however long a busy PC kept it.
+        auto answered = [&] {
+            bool sent = false;
+            for (const sim::LogEntry &e : line.simulator->log()) {
+                if (e.direction == sim::LogEntry::Direction::In)
+                    sent = sent || e.bytes == "#02Q1\r";
+                else if (sent && e.bytes == "$02\r")
+                    return true;
+            }
+            return false;
+        };
+        for (int waited = 0; c.fault && c.fault->kind == sim::FaultKind::Late && !answered() && waited < 5000; waited += 10)
+            platform::sleepMs(10);
         if (c.taken) {
             EXPECT_TRUE(r.unconfirmed.empty()) << UnconfirmedText(r.unconfirmed);
         } else {
