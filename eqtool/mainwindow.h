@@ -236,6 +236,9 @@ public:
     // sections came from.
     void showGroupSlot(int slot, const QString &path, const QString &tip);
     void SavePicFile(const QString &path);
+    // A group download or PIC export takes all ten slots: false, with the
+    // refusal on the status line, while one is empty.
+    bool AllGroupSlotsLoaded(const char *refusal);
     void SaveFilterListFile(const QString &path);
     void SaveCurveFile(const QString &path, const std::vector<double> &curve);
 

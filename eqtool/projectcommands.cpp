@@ -285,16 +285,23 @@ void TForm1::LoadGroupSlotFile(int slot, const QString &path)
 // ---------------------------------------------------------------------------
 // Exports
 
+bool TForm1::AllGroupSlotsLoaded(const char *refusal)
+{
+    for (QLineEdit *e : groupPathEdits) {
+        if (e->text().isEmpty()) {
+            showStatus(refusal);
+            return false;
+        }
+    }
+    return true;
+}
+
 void TForm1::Button15Click()
 {
     if (m_downloading)
         return;
-    for (QLineEdit *e : groupPathEdits) {
-        if (e->text().isEmpty()) {
-            showStatus("Projects not properly opened\n");
-            return;
-        }
-    }
+    if (!AllGroupSlotsLoaded("Projects not properly opened\n"))
+        return;
     const QString path = runFileDialog(QStringLiteral("Save Pic File"), QStringLiteral("*.log (*.log)"),
                                        QStringLiteral("log"), true);
     if (!path.isEmpty())
@@ -305,12 +312,8 @@ void TForm1::SavePicFile(const QString &path)
 {
     if (m_downloading)
         return;
-    for (QLineEdit *e : groupPathEdits) {
-        if (e->text().isEmpty()) {
-            showStatus("Projects not properly opened\n");
-            return;
-        }
-    }
+    if (!AllGroupSlotsLoaded("Projects not properly opened\n"))
+        return;
     Edit36->setText(path);
     eqcore::ComputeGroupWords(projectGroup);
     writeExport(path, eqcore::FormatPicFile(projectGroup));
@@ -320,12 +323,8 @@ void TForm1::Button4Click()
 {
     if (m_downloading || fit.isRunning())
         return;
-    for (QLineEdit *e : groupPathEdits) {
-        if (e->text().isEmpty()) {
-            showStatus("Projects not propriately opened\n");
-            return;
-        }
-    }
+    if (!AllGroupSlotsLoaded("Projects not propriately opened\n"))
+        return;
     const int address = ComboBox3->currentIndex() + 1;
     if (address < 1 || address > 64) {
         showStatus("Select the receiver's address first\n");
