@@ -64,13 +64,16 @@ void TForm7::BuildEqTab()
     Image6->setGeometry(kChartX, kChartY, kChartW, kChartH);
 
     // Fixed axis labels.
+    // Each caption starts a little left of its point; "20KHz", only an
+    // octave from "10K", starts at its point so the two read apart.
     const struct {
         const char *text;
         double hz;
-    } freqs[] = {{"20", 20}, {"100", 100}, {"1K", 1000}, {"10K", 10000}, {"20KHz", 20000}};
+        int lead;
+    } freqs[] = {{"20", 20, 10}, {"100", 100, 10}, {"1K", 1000, 10}, {"10K", 10000, 10}, {"20KHz", 20000, 2}};
     for (const auto &f : freqs) {
         QLabel *l = MakeCaption(TabSheet3, QString::fromLatin1(f.text),
-                                kChartX + eqtab::XOfFrequency(f.hz, kChartW) - 10, kChartY + kChartH + kFrame + 2, 44);
+                                kChartX + eqtab::XOfFrequency(f.hz, kChartW) - f.lead, kChartY + kChartH + kFrame + 2, 44);
         l->raise();
     }
     for (int level : {20, 10, 5, 0, -5, -10, -20}) {

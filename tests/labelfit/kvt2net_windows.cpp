@@ -204,21 +204,21 @@ std::unique_ptr<QWidget> M4bPageReadouts(int tab)
 const std::vector<labelfit::WindowCase> &labelfit::Windows()
 {
     static const std::vector<WindowCase> windows = {
-        {"Kvt2Net About", [] { return std::make_unique<TForm5>(); }},
-        {"Kvt2Net splash", [] { return std::make_unique<TForm2>(); }},
-        {"Kvt2Net scan progress", [] { return std::make_unique<TForm4>(); }},
-        {"Kvt2Net Display Select", [] { return std::make_unique<TForm6>(); }},
-        {"Kvt2Net main screen", MainScreen},
-        {"Kvt2Net main screen, group and channel", GroupChannelMode},
-        {"Kvt2Net main screen, frequency", FrequencyMode},
-        {"Kvt2Net main screen, address and name", AddressNameMode},
-        {"Kvt2Net K26 page", MakeDetailPage<TForm3>},
-        {"Kvt2Net M4b page", MakeDetailPage<TForm7>},
-        {"Kvt2Net K26 page, widest read-outs, spectrum", [] { return K26PageReadouts(0); }},
-        {"Kvt2Net K26 page, widest read-outs, RF monitor", [] { return K26PageReadouts(1); }},
-        {"Kvt2Net M4b page, widest read-outs, spectrum", [] { return M4bPageReadouts(0); }},
-        {"Kvt2Net M4b page, widest read-outs, RF monitor", [] { return M4bPageReadouts(1); }},
-        {"Kvt2Net M4b page, widest read-outs, microphone EQ", [] { return M4bPageReadouts(2); }},
+        {"Kvt2Net About", [] { return std::make_unique<TForm5>(); }, true},
+        {"Kvt2Net splash", [] { return std::make_unique<TForm2>(); }, true},
+        {"Kvt2Net scan progress", [] { return std::make_unique<TForm4>(); }, true},
+        {"Kvt2Net Display Select", [] { return std::make_unique<TForm6>(); }, true},
+        {"Kvt2Net main screen", MainScreen, true},
+        {"Kvt2Net main screen, group and channel", GroupChannelMode, true},
+        {"Kvt2Net main screen, frequency", FrequencyMode, true},
+        {"Kvt2Net main screen, address and name", AddressNameMode, true},
+        {"Kvt2Net K26 page", MakeDetailPage<TForm3>, true},
+        {"Kvt2Net M4b page", MakeDetailPage<TForm7>, true},
+        {"Kvt2Net K26 page, widest read-outs, spectrum", [] { return K26PageReadouts(0); }, true},
+        {"Kvt2Net K26 page, widest read-outs, RF monitor", [] { return K26PageReadouts(1); }, true},
+        {"Kvt2Net M4b page, widest read-outs, spectrum", [] { return M4bPageReadouts(0); }, true},
+        {"Kvt2Net M4b page, widest read-outs, RF monitor", [] { return M4bPageReadouts(1); }, true},
+        {"Kvt2Net M4b page, widest read-outs, microphone EQ", [] { return M4bPageReadouts(2); }, true},
     };
     return windows;
 }
