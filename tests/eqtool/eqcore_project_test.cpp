@@ -27,6 +27,32 @@ std::vector<std::string> Lines(const std::string& text) {
   return out;
 }
 
+// The project's lines with one of them replaced, as one text.
+std::string WithLine(const std::vector<std::string>& lines, std::size_t index, const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < lines.size(); ++i) out += (i == index ? text : lines[i]) + "\n";
+  return out;
+}
+
+// A value put on one line of a good project, and the start of the reason the
+// reader gives for refusing it there.
+struct RefusedLine {
+  const char* what;
+  std::size_t index;  // 0-based
+  const char* value;
+  const char* says;
+};
+
+template <std::size_t N>
+void ExpectRefusedWithTheirLine(const std::vector<std::string>& lines, const RefusedLine (&cases)[N]) {
+  for (const RefusedLine& c : cases) {
+    const ProjectReadResult r = ParseProject(WithLine(lines, c.index, c.value));
+    EXPECT_FALSE(r.ok) << c.what;
+    EXPECT_EQ(r.errorLine, static_cast<int>(c.index) + 1) << c.what << ": " << r.error;
+    EXPECT_EQ(r.error.rfind(c.says, 0), 0u) << c.what << ": " << r.error;
+  }
+}
+
 // The model as the window has it right after start: Reset, then Preset EQ.
 EqModel FreshModel() {
   EqModel m;
@@ -292,19 +318,9 @@ TEST(ProjectFile, SectionValuesBeyondTheDesignAreRefusedWithTheirLine) {
   const ProjectWriteResult w = FormatProject(BusyModel(), BusyGroup(), ProjectExtras{});
   ASSERT_TRUE(w.ok);
   const std::vector<std::string> lines = Lines(w.text);
-  auto replaced = [&](std::size_t index, const std::string& text) {
-    std::string out;
-    for (std::size_t i = 0; i < lines.size(); ++i) out += (i == index ? text : lines[i]) + "\n";
-    return out;
-  };
   // 0-based indices: group fc/bw/gain from 24/344/664 (slot by slot), the
   // bank's fc/bw/gain from 30440/30472/30504.
-  struct Case {
-    const char* what;
-    std::size_t index;
-    const char* value;
-    const char* says;
-  } cases[] = {
+  const RefusedLine cases[] = {
       {"a bandwidth of 5e-324 (Q beyond any double)", 30472 + 27, "5e-324", "section 27: the bandwidth"},
       {"a fitted section's bandwidth of 5e-324", 30472 + 2, "5e-324", "section 2: the bandwidth"},
       {"a gain of -1e308", 30504 + 26, "-1e308", "section 26: the gain"},
@@ -314,12 +330,7 @@ TEST(ProjectFile, SectionValuesBeyondTheDesignAreRefusedWithTheirLine) {
       {"a group slot's gain", 664 + 7 * 32 + 5, "1e308", "group slot 7 section 5: the gain"},
       {"a group slot's bandwidth", 344 + 2 * 32 + 1, "1e-300", "group slot 2 section 1: the bandwidth"},
   };
-  for (const Case& c : cases) {
-    const ProjectReadResult r = ParseProject(replaced(c.index, c.value));
-    EXPECT_FALSE(r.ok) << c.what;
-    EXPECT_EQ(r.errorLine, static_cast<int>(c.index) + 1) << c.what << ": " << r.error;
-    EXPECT_EQ(r.error.rfind(c.says, 0), 0u) << c.what << ": " << r.error;
-  }
+  ExpectRefusedWithTheirLine(lines, cases);
   // Still within the design: the extremes a user or the fit can reach.
   struct Fine {
     std::size_t index;
@@ -329,7 +340,7 @@ TEST(ProjectFile, SectionValuesBeyondTheDesignAreRefusedWithTheirLine) {
       {30504 + 26, "-60"},  {30504 + 1, "40"}, {344, "0"},
   };
   for (const Fine& f : fine) {
-    const ProjectReadResult r = ParseProject(replaced(f.index, f.value));
+    const ProjectReadResult r = ParseProject(WithLine(lines, f.index, f.value));
     EXPECT_TRUE(r.ok) << f.value << " at " << f.index + 1 << ": " << r.error;
   }
 }
@@ -341,20 +352,10 @@ TEST(ProjectFile, StoredLevelsBeyondTheLimitAreRefusedWithTheirLine) {
   const ProjectWriteResult w = FormatProject(BusyModel(), BusyGroup(), ProjectExtras{});
   ASSERT_TRUE(w.ok);
   const std::vector<std::string> lines = Lines(w.text);
-  auto replaced = [&](std::size_t index, const std::string& text) {
-    std::string out;
-    for (std::size_t i = 0; i < lines.size(); ++i) out += (i == index ? text : lines[i]) + "\n";
-    return out;
-  };
   // 0-based indices: the seven curves from 4508 (grid, target, source,
   // residual, plotted residual, source plus EQ, EQ total; 660 lines each),
   // the 32 responses from 9128.
-  struct Case {
-    const char* what;
-    std::size_t index;
-    const char* value;
-    const char* says;
-  } cases[] = {
+  const RefusedLine cases[] = {
       {"a target level of 1e308", 5168 + 10, "1e308", "a value of the target curve 1E308 dB lies beyond 2000 dB"},
       {"a source level just past the limit", 5828, "-2000.5", "a value of the source curve"},
       {"a residual level", 6488 + 300, "1e300", "a value of the residual curve"},
@@ -364,15 +365,10 @@ TEST(ProjectFile, StoredLevelsBeyondTheLimitAreRefusedWithTheirLine) {
       {"section 0's first response", 9128, "1e308", "a response value of section 0"},
       {"section 31's response", 9128 + 31 * 660 + 5, "2001", "a response value of section 31"},
   };
-  for (const Case& c : cases) {
-    const ProjectReadResult r = ParseProject(replaced(c.index, c.value));
-    EXPECT_FALSE(r.ok) << c.what;
-    EXPECT_EQ(r.errorLine, static_cast<int>(c.index) + 1) << c.what << ": " << r.error;
-    EXPECT_EQ(r.error.rfind(c.says, 0), 0u) << c.what << ": " << r.error;
-  }
+  ExpectRefusedWithTheirLine(lines, cases);
   for (const auto& [index, value] : std::vector<std::pair<std::size_t, std::string>>{
            {5168, "2000"}, {6488 + 5, "-2000"}, {9128 + 31 * 660 + 5, "-2000"}, {8468, "1999.999999"}}) {
-    const ProjectReadResult r = ParseProject(replaced(index, value));
+    const ProjectReadResult r = ParseProject(WithLine(lines, index, value));
     EXPECT_TRUE(r.ok) << value << " at " << index + 1 << ": " << r.error;
   }
 }
