@@ -666,7 +666,9 @@ void TForm1::MarkOnline(int slot)
 
 void TForm1::ReceiverLabelDblClick()
 {
-    if (ScanRunning)
+    // While the EQ tool may hold the port, the click neither asks nor takes
+    // the port back.
+    if (ScanRunning || EqToolWindowExists())
         return;
     Poll.Reactivate(Table().SelectedIndex);
 }

@@ -74,6 +74,12 @@ bool MainPoll::Reactivate(int slot)
         return false;
     if (t.RxOffline[static_cast<size_t>(slot)] != 1)
         return false;
+    // The line went away under the program (a hang-up leaves the port
+    // closed): the receiver can only answer on the port opened again.
+    if (m_link.PortLost() && !m_link.ReopenComPort()) {
+        m_view.PortNotReopened(m_link.OpenFailure);
+        return false;
+    }
     const std::string &a = t.Address(slot);
     const std::string reply = m_link.Exchange(msg::ConnectCommand(a));
     if (reply.empty() || !frame::echoMatches(reply, a))
