@@ -96,7 +96,8 @@ struct Unanswered {
     int slot = 0;
     std::string address;
     // "did not answer the name command", "gave a reply to the group limits
-    // query that cannot be read", ...
+    // query that cannot be read", "was not reached: its squelch command
+    // could not be written" (the write failed, nothing went out), ...
     std::string what;
     bool settingsSent = false; // some of its line's settings had gone out
 };
@@ -104,6 +105,8 @@ struct Unanswered {
 struct LoadResult {
     // Slots that were sent settings of their line (all or some of them).
     std::vector<int> appliedSlots;
+    // Slots whose receiver acknowledged at least one setting of its line.
+    std::vector<int> takenSlots;
     // Lines whose model or address differ from the receiver of their slot,
     // or that have no receiver found in their slot.
     std::vector<int> skippedLines;
