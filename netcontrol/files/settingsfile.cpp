@@ -381,23 +381,25 @@ bool IsSilent(const std::vector<Unanswered> &silent, int slot)
     return std::any_of(silent.begin(), silent.end(), [slot](const Unanswered &u) { return u.slot == slot; });
 }
 
-// What a receiver is named for when an exchange went wrong: a command that
-// never went out (the write failed: the line was lost or the port is closed)
-// is no question it left unanswered.
-std::string NotWritten(const std::string &exchange)
+// A receiver whose exchange went wrong: a command that never went out (the
+// write failed: the line was lost or the port is closed) is no question it
+// left unanswered.
+Unanswered ExchangeFailure(int slot, const std::string &address, const std::string &exchange, bool notWritten,
+                           bool settingsSent)
 {
-    return "was not reached: its " + exchange + " could not be written";
+    if (notWritten)
+        return {slot, address, "its " + exchange + " could not be written", settingsSent, true};
+    return {slot, address, "did not answer the " + exchange, settingsSent, false};
 }
 
 // Why a query of the check failed: never written, no answer at all, or one
 // that cannot be used. Either way the receiver is sent nothing in this load.
-std::string QueryFailure(const ComLink &link, const std::string &query)
+Unanswered QueryFailure(const ComLink &link, int slot, const std::string &address, const std::string &query)
 {
-    if (link.LastWriteFailed)
-        return NotWritten(query + " query");
     const bool replied = !link.CommandBuffer.empty() && link.CommandBuffer[0] == '$';
-    return replied ? "gave a reply to the " + query + " query that cannot be read"
-                   : "did not answer the " + query + " query";
+    if (replied && !link.LastWriteFailed)
+        return {slot, address, "gave a reply to the " + query + " query that cannot be read", false, false};
+    return ExchangeFailure(slot, address, query + " query", link.LastWriteFailed, false);
 }
 
 } // namespace
@@ -415,7 +417,7 @@ LoadCheck CheckAgainstReceivers(ComLink &link, ReceiverTable &table, const std::
             continue;
         const auto slotIndex = static_cast<size_t>(slot);
         auto silent = [&](const std::string &query) {
-            out.unanswered.push_back({slot, l.address, QueryFailure(link, query), false});
+            out.unanswered.push_back(QueryFailure(link, slot, l.address, query));
         };
         DetailPage &page = l.IsM4b() ? m4bPage : k26Page;
         page.DetailSlot = slot;
@@ -648,7 +650,7 @@ LoadResult ApplySettings(ComLink &link, ReceiverTable &table, const std::vector<
             out.unconfirmed.push_back({s, a, what});
         }
         if (!answering)
-            out.unanswered.push_back({s, a, unwritten ? NotWritten(lost) : "did not answer the " + lost, sent});
+            out.unanswered.push_back(ExchangeFailure(s, a, lost, unwritten, sent));
         if (sent)
             out.appliedSlots.push_back(s);
         if (took)
@@ -676,8 +678,8 @@ std::string LoadReport(const LoadResult &result, const std::vector<Line> &lines)
             + " was found on the line.\n";
     }
     for (const Unanswered &u : result.unanswered)
-        out += "Receiver " + u.address + " (slot " + std::to_string(u.slot) + ") " + u.what + "; "
-            + (u.settingsSent ? "nothing more was sent to it" : "no setting was sent to it") + ".\n";
+        out += "Receiver " + u.address + " (slot " + std::to_string(u.slot) + ")" + (u.notWritten ? ": " : " ")
+            + u.what + "; " + (u.settingsSent ? "nothing more was sent to it" : "no setting was sent to it") + ".\n";
     out += UnconfirmedText(result.unconfirmed);
     return out;
 }

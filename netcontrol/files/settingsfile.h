@@ -96,10 +96,13 @@ struct Unanswered {
     int slot = 0;
     std::string address;
     // "did not answer the name command", "gave a reply to the group limits
-    // query that cannot be read", "was not reached: its squelch command
-    // could not be written" (the write failed, nothing went out), ...
+    // query that cannot be read", ...; when `notWritten`: "its squelch
+    // command could not be written".
     std::string what;
     bool settingsSent = false; // some of its line's settings had gone out
+    // The exchange never went out: its write failed (the line was lost, or
+    // the port is closed).
+    bool notWritten = false;
 };
 
 struct LoadResult {

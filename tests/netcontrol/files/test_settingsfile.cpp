@@ -817,9 +817,9 @@ TEST_F(SettingsFileSim, LineUnpluggedBeforeTheLoadNamesEveryReceiverAndSendsNoSe
     ASSERT_EQ(r.unanswered.size(), 2u);
     // The queries never went out: nobody is said not to have answered them.
     EXPECT_EQ(LoadReport(r, f.lines),
-              "Receiver 01 (slot 1) was not reached: its squelch query could not be written; no setting was sent to "
+              "Receiver 01 (slot 1): its squelch query could not be written; no setting was sent to "
               "it.\n"
-              "Receiver 02 (slot 2) was not reached: its squelch query could not be written; no setting was sent to "
+              "Receiver 02 (slot 2): its squelch query could not be written; no setting was sent to "
               "it.\n");
 }
 
@@ -840,9 +840,9 @@ TEST_F(SettingsFileSim, LoadTellsWhatWentOutFromWhatWasTaken)
          "Receiver 01 (slot 1) did not answer the squelch command; nothing more was sent to it.\n"
          "Receiver 02 (slot 2) did not answer the squelch command; nothing more was sent to it.\n"},
         {"line lost between the check and the first command", {}, true, {}, {},
-         "Receiver 01 (slot 1) was not reached: its squelch command could not be written; no setting was sent to "
+         "Receiver 01 (slot 1): its squelch command could not be written; no setting was sent to "
          "it.\n"
-         "Receiver 02 (slot 2) was not reached: its squelch command could not be written; no setting was sent to "
+         "Receiver 02 (slot 2): its squelch command could not be written; no setting was sent to "
          "it.\n"},
         {"one receiver refuses, the other takes its line", {sim::Fault::silent(2, "#F")}, false, {1, 2}, {1},
          "Receiver 02 (slot 2) did not answer the squelch command; nothing more was sent to it.\n"},

@@ -394,7 +394,7 @@ private slots:
         QVERIFY2(m_messages[0].startsWith(m_answer + " was not loaded; no setting was sent.\n"),
                  qPrintable(m_messages[0]));
         for (const char *a : {"03 (slot 1)", "17 (slot 2)"})
-            QVERIFY2(m_messages[0].contains(QStringLiteral("Receiver %1 was not reached: its squelch query could not "
+            QVERIFY2(m_messages[0].contains(QStringLiteral("Receiver %1: its squelch query could not "
                                                            "be written; no setting was sent to it.")
                                                 .arg(a)),
                      qPrintable(m_messages[0]));
