@@ -391,6 +391,24 @@ private slots:
         QVERIFY(m_messages.isEmpty());
     }
 
+    // Every receiver had gone offline (switched off) before the line was
+    // lost, so nothing noticed the loss: the double-click finds it, opens the
+    // port again and asks there.
+    void doubleClickFindsALossNothingElseNoticed()
+    {
+        ReconnectToSmallBank();
+        m_sim->addFault(sim::Fault::silent(0));
+        QTRY_VERIFY_WITH_TIMEOUT(WholeBankOffline(), 5000);
+        QVERIFY(Link().IsOpen());
+        m_sim->hangUp();
+        NewLine(SmallBank());
+        QTest::mouseDClick(P(4)->nameLabel, Qt::LeftButton);
+        QCOMPARE(Table().RxOffline[4], 0);
+        QVERIFY(Link().IsOpen());
+        QCOMPARE(Sent(), std::vector<std::string> {"#04A1\r"});
+        QVERIFY(m_messages.isEmpty());
+    }
+
     // With nothing on the link any more, Reconnect and the double-click say
     // which port did not open and send nothing; each try is told, and once
     // the line is back the same command brings the receivers back.
