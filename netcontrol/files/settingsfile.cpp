@@ -381,14 +381,25 @@ bool IsSilent(const std::vector<Unanswered> &silent, int slot)
     return std::any_of(silent.begin(), silent.end(), [slot](const Unanswered &u) { return u.slot == slot; });
 }
 
-// Why a query of the check failed: no answer at all, or one that cannot be
-// used. Either way the receiver is sent nothing in this load.
-std::string QueryFailure(const ComLink &link, const std::string &query)
+// A receiver whose exchange went wrong: a command that never went out (the
+// write failed: the line was lost or the port is closed) is no question it
+// left unanswered.
+Unanswered ExchangeFailure(int slot, const std::string &address, const std::string &exchange, bool notWritten,
+                           bool settingsSent)
 {
-    // A write that failed leaves the command itself in the buffer.
+    if (notWritten)
+        return {slot, address, "its " + exchange + " could not be written", settingsSent, true};
+    return {slot, address, "did not answer the " + exchange, settingsSent, false};
+}
+
+// Why a query of the check failed: never written, no answer at all, or one
+// that cannot be used. Either way the receiver is sent nothing in this load.
+Unanswered QueryFailure(const ComLink &link, int slot, const std::string &address, const std::string &query)
+{
     const bool replied = !link.CommandBuffer.empty() && link.CommandBuffer[0] == '$';
-    return replied ? "gave a reply to the " + query + " query that cannot be read"
-                   : "did not answer the " + query + " query";
+    if (replied && !link.LastWriteFailed)
+        return {slot, address, "gave a reply to the " + query + " query that cannot be read", false, false};
+    return ExchangeFailure(slot, address, query + " query", link.LastWriteFailed, false);
 }
 
 } // namespace
@@ -406,12 +417,13 @@ LoadCheck CheckAgainstReceivers(ComLink &link, ReceiverTable &table, const std::
             continue;
         const auto slotIndex = static_cast<size_t>(slot);
         auto silent = [&](const std::string &query) {
-            out.unanswered.push_back({slot, l.address, QueryFailure(link, query), false});
+            out.unanswered.push_back(QueryFailure(link, slot, l.address, query));
         };
         DetailPage &page = l.IsM4b() ? m4bPage : k26Page;
         page.DetailSlot = slot;
         page.Address = l.address;
         link.CommandBuffer.clear();
+        link.LastWriteFailed = false;
         if (!page.ReadSquelch()) {
             silent("squelch");
             continue;
@@ -422,6 +434,7 @@ LoadCheck CheckAgainstReceivers(ComLink &link, ReceiverTable &table, const std::
                                           + " of receiver " + l.address});
         if (l.IsM4b()) {
             link.CommandBuffer.clear();
+            link.LastWriteFailed = false;
             if (!page.ReadEqPreset()) {
                 silent("EQ preset");
                 continue;
@@ -492,11 +505,17 @@ LoadResult ApplySettings(ComLink &link, ReceiverTable &table, const std::vector<
         const auto slot = static_cast<size_t>(s);
         const std::string &a = l.address;
         std::vector<std::string> notTaken;
-        bool answering = true, sent = false;
+        // `sent`: a setting went out; `took`: the receiver acknowledged one.
+        bool answering = true, sent = false, took = false, unwritten = false;
         std::string lost;
-        // Every exchange's answer is read. Once one goes unanswered, the
-        // receiver's later commands are not sent: a late answer would be
-        // taken for theirs.
+        // Every exchange's answer is read. Once one goes unanswered, or
+        // cannot be written, the receiver's later commands are not sent: a
+        // late answer would be taken for theirs.
+        auto stop = [&](const std::string &exchange) {
+            answering = false;
+            lost = exchange;
+            unwritten = link.LastWriteFailed;
+        };
         auto ask = [&](const std::string &command, const std::string &exchange) -> std::string {
             if (!answering)
                 return {};
@@ -504,12 +523,10 @@ LoadResult ApplySettings(ComLink &link, ReceiverTable &table, const std::vector<
                 notTaken.push_back(exchange);
                 return {};
             }
-            sent = sent || command[0] == '#';
             const std::string r = link.Exchange(command);
-            if (r.empty()) {
-                answering = false;
-                lost = exchange;
-            }
+            sent = sent || (command[0] == '#' && !link.LastWriteFailed);
+            if (r.empty())
+                stop(exchange);
             return r;
         };
         // A setting counts only when the receiver acknowledged it.
@@ -521,6 +538,7 @@ LoadResult ApplySettings(ComLink &link, ReceiverTable &table, const std::vector<
                 notTaken.push_back(what);
                 return false;
             }
+            took = true;
             return true;
         };
         auto pause = [&](int ms) {
@@ -564,6 +582,7 @@ LoadResult ApplySettings(ComLink &link, ReceiverTable &table, const std::vector<
                 table.ChannelText = l.channel;
                 table.RxChannel[slot] = l.channel == "0" ? "10" : l.channel;
                 table.RxFrequency[slot] = table.FrequencyText = code;
+                took = true;
             } else if (answering) {
                 notTaken.push_back("group/channel");
             }
@@ -573,6 +592,7 @@ LoadResult ApplySettings(ComLink &link, ReceiverTable &table, const std::vector<
             const long kHz = *frame::parseHex(l.frequency) * 25;
             const std::string r = ask(msg::TuneCommand(a, kHz), "tune command");
             if (r.size() == 4) {
+                took = true;
                 table.RxFrequency[slot] = table.FrequencyText = l.frequency;
                 ask(msg::StatusPoll(a), "level poll");
             } else if (answering) {
@@ -594,9 +614,12 @@ LoadResult ApplySettings(ComLink &link, ReceiverTable &table, const std::vector<
                 // dropped before the status query goes out; the status then
                 // shows whether the receiver took the setting.
                 const bool on = l.encryption != "0";
-                sent = true;
-                link.SendOnly(msg::EncryptionCommand(a, on));
-                platform::sleepMs(40);
+                if (link.SendOnly(msg::EncryptionCommand(a, on))) {
+                    sent = true;
+                    platform::sleepMs(40);
+                } else {
+                    stop("encryption command");
+                }
                 std::string r = ask(msg::VersionStatusQuery(a), "status query");
                 // An answer to the encryption command that came later than
                 // the pause: the status reply follows it on the line and is
@@ -606,15 +629,15 @@ LoadResult ApplySettings(ComLink &link, ReceiverTable &table, const std::vector<
                     link.CommandBuffer.clear();
                     link.ReadReply();
                     r = link.CommandBuffer;
-                    if (r.empty()) {
-                        answering = false;
-                        lost = "status query";
-                    }
+                    if (r.empty())
+                        stop("status query");
                 }
                 if (const auto status = StatusOfReply(r, a)) {
                     // Status bit 5 set means encryption off.
                     if (((static_cast<unsigned char>(*status) & 0x20) == 0) != on)
                         notTaken.push_back("encryption");
+                    else
+                        took = true;
                 } else if (answering) {
                     notTaken.push_back("encryption");
                 }
@@ -627,9 +650,11 @@ LoadResult ApplySettings(ComLink &link, ReceiverTable &table, const std::vector<
             out.unconfirmed.push_back({s, a, what});
         }
         if (!answering)
-            out.unanswered.push_back({s, a, "did not answer the " + lost, sent});
+            out.unanswered.push_back(ExchangeFailure(s, a, lost, unwritten, sent));
         if (sent)
             out.appliedSlots.push_back(s);
+        if (took)
+            out.takenSlots.push_back(s);
     }
     return out;
 }
@@ -653,8 +678,8 @@ std::string LoadReport(const LoadResult &result, const std::vector<Line> &lines)
             + " was found on the line.\n";
     }
     for (const Unanswered &u : result.unanswered)
-        out += "Receiver " + u.address + " (slot " + std::to_string(u.slot) + ") " + u.what + "; "
-            + (u.settingsSent ? "nothing more was sent to it" : "no setting was sent to it") + ".\n";
+        out += "Receiver " + u.address + " (slot " + std::to_string(u.slot) + ")" + (u.notWritten ? ": " : " ")
+            + u.what + "; " + (u.settingsSent ? "nothing more was sent to it" : "no setting was sent to it") + ".\n";
     out += UnconfirmedText(result.unconfirmed);
     return out;
 }

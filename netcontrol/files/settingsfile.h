@@ -96,14 +96,20 @@ struct Unanswered {
     int slot = 0;
     std::string address;
     // "did not answer the name command", "gave a reply to the group limits
-    // query that cannot be read", ...
+    // query that cannot be read", ...; when `notWritten`: "its squelch
+    // command could not be written".
     std::string what;
     bool settingsSent = false; // some of its line's settings had gone out
+    // The exchange never went out: its write failed (the line was lost, or
+    // the port is closed).
+    bool notWritten = false;
 };
 
 struct LoadResult {
     // Slots that were sent settings of their line (all or some of them).
     std::vector<int> appliedSlots;
+    // Slots whose receiver acknowledged at least one setting of its line.
+    std::vector<int> takenSlots;
     // Lines whose model or address differ from the receiver of their slot,
     // or that have no receiver found in their slot.
     std::vector<int> skippedLines;

@@ -62,16 +62,20 @@ bool ComLink::OpenPort(const std::string &comName, int timeoutMs)
     }
     m_device = std::move(dev);
     m_timeoutMs = timeoutMs;
+    m_portWanted = true;
     return true;
 }
 
 bool ComLink::ReopenComPort()
 {
-    return OpenPort(CurrentPortName, ReopenTimeoutMs);
+    const bool opened = OpenPort(CurrentPortName, ReopenTimeoutMs);
+    m_portWanted = !CurrentPortName.empty();
+    return opened;
 }
 
 void ComLink::CloseComPort()
 {
+    m_portWanted = false;
     if (m_device) {
         m_device->close();
         m_device.reset();
@@ -85,6 +89,7 @@ bool ComLink::IsOpen() const
 
 void ComLink::SendCommand()
 {
+    LastWriteFailed = true;
     if (!m_device)
         return;
     // Whatever waits on the line now is no answer to this command. The purge
@@ -96,6 +101,7 @@ void ComLink::SendCommand()
     m_device->purgeInput();
     if (!m_device->write(CommandBuffer))
         return;
+    LastWriteFailed = false;
     m_lastCommand = CommandBuffer;
     CommandBuffer.clear();
 }

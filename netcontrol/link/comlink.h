@@ -36,6 +36,10 @@ public:
 
     // --- state ---------------------------------------------------------
     std::string CommandBuffer;
+    // Set by SendCommand when it wrote nothing (no port, or the write
+    // failed), cleared when the command went out: an empty reply after a
+    // failed write is a command never sent, not a silent receiver.
+    bool LastWriteFailed = false;
     // 1-based like the menu: entry 0 is unused; room for 10.
     std::array<std::string, 11> ComPortNames {};
     int PortIndex = 0;
@@ -53,10 +57,17 @@ public:
     // Opens a COM name with the line settings and the given byte time-out.
     // False when it does not open or takes no line settings (then closed).
     bool OpenPort(const std::string &comName, int timeoutMs);
-    // Opens CurrentPortName again with 20 ms time-outs; no scan.
+    // Opens CurrentPortName again with 20 ms time-outs; no scan. The port is
+    // wanted back whether or not this open succeeds.
     bool ReopenComPort();
+    // Gives the port up on purpose (the EQ tool, a rescan, nobody on it).
     void CloseComPort();
     bool IsOpen() const;
+    // True when the program holds the current port for its exchanges but the
+    // port is not open: the line was lost under it (the device hung up or
+    // went away), or it did not open again after the EQ tool. False while it
+    // is open, and after the program gave it up itself.
+    bool PortLost() const { return m_portWanted && !IsOpen(); }
     int ReadTimeoutMs() const { return m_timeoutMs; }
 
     // Writes CommandBuffer; empties it only when the write succeeded.
@@ -89,4 +100,5 @@ private:
     std::string m_lastCommand; // what SendCommand last wrote: its reply's length is a read hint
     std::unique_ptr<platform::SerialDevice> m_device;
     int m_timeoutMs = ScanTimeoutMs;
+    bool m_portWanted = false;
 };

@@ -543,10 +543,14 @@ void TForm1::Load1Click()
                     const settingsfile::LoadResult r =
                         settingsfile::ApplySettings(Link(), Table(), file.lines, &view, check.unanswered);
                     // A file that changed nothing says why, as does one that
-                    // changed less than it holds.
+                    // changed less than it holds. Settings sent that no
+                    // receiver acknowledged changed nothing either.
                     const QString report = QString::fromStdString(settingsfile::LoadReport(r, file.lines));
                     if (r.appliedSlots.empty())
                         Dialogs().message(QStringLiteral("%1 was not loaded; no setting was sent.\n%2").arg(path, report));
+                    else if (r.takenSlots.empty())
+                        Dialogs().message(
+                            QStringLiteral("%1 was not loaded; no receiver took any of its settings.\n%2").arg(path, report));
                     else if (!report.isEmpty())
                         Dialogs().message(QStringLiteral("%1 was loaded, with these exceptions:\n%2").arg(path, report));
                 }
@@ -666,7 +670,9 @@ void TForm1::MarkOnline(int slot)
 
 void TForm1::ReceiverLabelDblClick()
 {
-    if (ScanRunning)
+    // While the EQ tool may hold the port, the click neither asks nor takes
+    // the port back.
+    if (ScanRunning || EqToolWindowExists())
         return;
     Poll.Reactivate(Table().SelectedIndex);
 }

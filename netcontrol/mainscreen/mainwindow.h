@@ -112,6 +112,7 @@ public:
     // PollView
     void MarkOffline(int slot) override;
     void MarkOnline(int slot) override;
+    void PortNotReopened(const std::string &why) override { PortNotOpened(why); }
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -74,8 +74,25 @@ bool MainPoll::Reactivate(int slot)
         return false;
     if (t.RxOffline[static_cast<size_t>(slot)] != 1)
         return false;
+    // The line went away under the program (a hang-up leaves the port
+    // closed): the receiver can only answer on the port opened again.
+    auto reopenLost = [this] {
+        if (!m_link.PortLost() || m_link.ReopenComPort())
+            return true;
+        m_view.PortNotReopened(m_link.OpenFailure);
+        return false;
+    };
+    if (!reopenLost())
+        return false;
     const std::string &a = t.Address(slot);
-    const std::string reply = m_link.Exchange(msg::ConnectCommand(a));
+    std::string reply = m_link.Exchange(msg::ConnectCommand(a));
+    if (m_link.LastWriteFailed && m_link.PortLost()) {
+        // The loss shows only now (nothing had used the line since every
+        // receiver went offline): the same click asks on the port reopened.
+        if (!reopenLost())
+            return false;
+        reply = m_link.Exchange(msg::ConnectCommand(a));
+    }
     if (reply.empty() || !frame::echoMatches(reply, a))
         return false;
     t.RxOffline[static_cast<size_t>(slot)] = 0;

@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 
 class ComLink;
 class ReceiverTable;
@@ -12,6 +13,8 @@ public:
     virtual void MarkOffline(int /*slot*/) {}
     // Re-activated: name white on green, buttons enabled.
     virtual void MarkOnline(int /*slot*/) {}
+    // The lost port did not open again ("COM3: ..."): nothing was asked.
+    virtual void PortNotReopened(const std::string & /*why*/) {}
 };
 
 // The round-robin poll of the main screen: three visits per tick in slot
@@ -30,8 +33,10 @@ public:
     void Tick();
     void Visit();
     // Double-click on an offline receiver's name: one ConnectCommand; the
-    // slot is online again when it echoes its address. False when nothing
-    // was sent or no matching echo came.
+    // slot is online again when it echoes its address. A port lost under the
+    // program is opened again first; when it does not open, the view is told
+    // and nothing is sent. False when nothing was sent or no matching echo
+    // came.
     bool Reactivate(int slot);
     // Speaker button of SelectedIndex: read the status, then send the
     // opposite mute state. The glyph follows only a matching echo.

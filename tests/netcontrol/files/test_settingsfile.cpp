@@ -815,7 +815,61 @@ TEST_F(SettingsFileSim, LineUnpluggedBeforeTheLoadNamesEveryReceiverAndSendsNoSe
     const LoadResult r = Load(line, f.lines);
     EXPECT_TRUE(r.appliedSlots.empty());
     ASSERT_EQ(r.unanswered.size(), 2u);
+    // The queries never went out: nobody is said not to have answered them.
     EXPECT_EQ(LoadReport(r, f.lines),
-              "Receiver 01 (slot 1) did not answer the squelch query; no setting was sent to it.\n"
-              "Receiver 02 (slot 2) did not answer the squelch query; no setting was sent to it.\n");
+              "Receiver 01 (slot 1): its squelch query could not be written; no setting was sent to "
+              "it.\n"
+              "Receiver 02 (slot 2): its squelch query could not be written; no setting was sent to "
+              "it.\n");
+}
+
+// What a load changed, receiver by receiver: the settings that went out and
+// those acknowledged. A load in which nobody took anything is told from one
+// that changed part of the bank, and a command that could not be written
+// (the line lost after the check) is never said to be unanswered.
+TEST_F(SettingsFileSim, LoadTellsWhatWentOutFromWhatWasTaken)
+{
+    struct Case {
+        const char *what;
+        std::vector<sim::Fault> faults; // switched on after the check
+        bool hangUpAfterTheCheck;
+        std::vector<int> applied, taken;
+        std::string report;
+    } cases[] = {
+        {"every receiver refuses its first setting", {sim::Fault::silent(0, "#F")}, false, {1, 2}, {},
+         "Receiver 01 (slot 1) did not answer the squelch command; nothing more was sent to it.\n"
+         "Receiver 02 (slot 2) did not answer the squelch command; nothing more was sent to it.\n"},
+        {"line lost between the check and the first command", {}, true, {}, {},
+         "Receiver 01 (slot 1): its squelch command could not be written; no setting was sent to "
+         "it.\n"
+         "Receiver 02 (slot 2): its squelch command could not be written; no setting was sent to "
+         "it.\n"},
+        {"one receiver refuses, the other takes its line", {sim::Fault::silent(2, "#F")}, false, {1, 2}, {1},
+         "Receiver 02 (slot 2) did not answer the squelch command; nothing more was sent to it.\n"},
+        {"a receiver takes part of its line", {sim::Fault::silent(1, "#C")}, false, {1, 2}, {1, 2},
+         "Receiver 01 (slot 1) did not answer the name command; nothing more was sent to it.\n"},
+        {"everything taken", {}, false, {1, 2}, {1, 2}, ""},
+    };
+    const ParsedFile f = ParseFile(K26Line + "\r\n" + M4bLine + "\r\n");
+    ASSERT_TRUE(f.ok()) << RefusalText(f.refused);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(line.Start(SaveBank()));
+        Discover(line, {{1, "K26"}, {2, "M4b"}});
+        const LoadCheck check = CheckAgainstReceivers(line.link, line.table, f.lines);
+        ASSERT_TRUE(check.ok()) << RefusalText(check.refused);
+        ASSERT_TRUE(check.unanswered.empty());
+        for (const sim::Fault &fault : c.faults)
+            line.simulator->addFault(fault);
+        if (c.hangUpAfterTheCheck)
+            line.simulator->hangUp();
+        line.simulator->clearLog();
+        const LoadResult r = ApplySettings(line.link, line.table, f.lines, nullptr, check.unanswered);
+        EXPECT_EQ(r.appliedSlots, c.applied);
+        EXPECT_EQ(r.takenSlots, c.taken);
+        EXPECT_EQ(LoadReport(r, f.lines), c.report);
+        if (c.hangUpAfterTheCheck) {
+            EXPECT_TRUE(line.Sent().empty());
+        }
+    }
 }

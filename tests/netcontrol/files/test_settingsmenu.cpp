@@ -344,6 +344,65 @@ private slots:
         QTest::qWait(4100); // the receivers answer again
     }
 
+    // The closing message's heading says whether the load changed anything:
+    // settings sent that no receiver took leave the file "not loaded".
+    void loadHeadingSaysWhetherAnythingWasTaken_data()
+    {
+        QTest::addColumn<int>("silentAddress"); // 0: every receiver
+        QTest::addColumn<QString>("heading");
+        QTest::addColumn<QStringList>("named");
+        QTest::newRow("no receiver took anything")
+            << 0 << "was not loaded; no receiver took any of its settings."
+            << QStringList {"Receiver 03 (slot 1) did not answer the squelch command; nothing more was sent to it.",
+                            "Receiver 17 (slot 2) did not answer the squelch command; nothing more was sent to it."};
+        QTest::newRow("one receiver took its line")
+            << 17 << "was loaded, with these exceptions:"
+            << QStringList {"Receiver 17 (slot 2) did not answer the squelch command; nothing more was sent to it."};
+    }
+    void loadHeadingSaysWhetherAnythingWasTaken()
+    {
+        QFETCH(int, silentAddress);
+        QFETCH(QString, heading);
+        QFETCH(QStringList, named);
+        m_answer = m_files.filePath(QStringLiteral("show.kvn"));
+        QVERIFY(QFile::exists(m_answer));
+        m_messages.clear();
+        const int fault = m_sim->addFault(sim::Fault::silent(silentAddress, "#F"));
+        Form1->Load1Click();
+        m_sim->removeFault(fault);
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY2(m_messages[0].startsWith(m_answer + ' ' + heading + '\n'), qPrintable(m_messages[0]));
+        for (const QString &n : named)
+            QVERIFY2(m_messages[0].contains(n), qPrintable(m_messages[0]));
+        QVERIFY(Form1->Timer1->isActive());
+        Form1->Timer1->stop();
+        Form1->Timer2->stop();
+    }
+
+    // The line lost before a load: no query went out, and the message says
+    // the file was not loaded and that nothing could be written, not that the
+    // receivers did not answer. (Last: the line stays lost.)
+    void loadOnALostLineSaysNothingCouldBeWritten()
+    {
+        m_answer = m_files.filePath(QStringLiteral("show.kvn"));
+        m_messages.clear();
+        m_sim->hangUp();
+        m_sim->clearLog();
+        Form1->Load1Click();
+        QVERIFY(Sent().empty());
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY2(m_messages[0].startsWith(m_answer + " was not loaded; no setting was sent.\n"),
+                 qPrintable(m_messages[0]));
+        for (const char *a : {"03 (slot 1)", "17 (slot 2)"})
+            QVERIFY2(m_messages[0].contains(QStringLiteral("Receiver %1: its squelch query could not "
+                                                           "be written; no setting was sent to it.")
+                                                .arg(a)),
+                     qPrintable(m_messages[0]));
+        QVERIFY(!m_messages[0].contains(QStringLiteral("did not answer")));
+        Form1->Timer1->stop();
+        Form1->Timer2->stop();
+    }
+
     void cleanupTestCase()
     {
         delete Form1;

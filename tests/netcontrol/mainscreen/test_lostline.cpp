@@ -328,6 +328,172 @@ private slots:
         holder.close();
     }
 
+    // The line comes back after a hang-up (a simulator started again on the
+    // same COM entry): Reconnect finds the whole bank again on the port it
+    // had lost, and the main poll reads every receiver.
+    void reconnectAfterAHangUpBringsTheBankBack()
+    {
+        ReconnectToSmallBank();
+        m_sim->hangUp();
+        ExpectWholeBankOffline();
+        NewLine(SmallBank());
+        SkipAfter(4);
+        Form1->Reconnect1Click();
+        QCOMPARE(Table().ReceiverCount, 4);
+        QVERIFY(Link().IsOpen());
+        QVERIFY(Form1->Timer1->isActive());
+        m_sim->clearLog();
+        QTRY_VERIFY_WITH_TIMEOUT(SentStatusPollTo("01") && SentStatusPollTo("04"), 5000);
+        for (int s = 1; s <= 4; ++s) {
+            QCOMPARE(Table().RxOffline[size_t(s)], 0);
+            QVERIFY(P(s)->detailButton->isEnabled());
+        }
+        QVERIFY(m_messages.isEmpty());
+    }
+
+    // A double-click on one offline name after a hang-up, the line back:
+    // the port is opened again and that receiver, and no other, comes back;
+    // a second double-click on it asks nothing; its page opens on the port.
+    void doubleClickAfterAHangUpBringsThatReceiverBack()
+    {
+        ReconnectToSmallBank();
+        m_sim->hangUp();
+        ExpectWholeBankOffline();
+        NewLine(SmallBank());
+        m_sim->clearLog();
+        QTest::mouseDClick(P(2)->nameLabel, Qt::LeftButton);
+        QVERIFY(Link().IsOpen());
+        QVERIFY(Contains(Sent(), "#02A1\r"));
+        QCOMPARE(Table().RxOffline[2], 0);
+        QCOMPARE(P(2)->nameBackground(), PanelColour::Green);
+        QVERIFY(P(2)->speakerButton->isEnabled());
+        QVERIFY(P(2)->detailButton->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(StatusPollsTo("02") >= 2, 5000);
+        for (const std::string &line : Sent())
+            QVERIFY2(line.compare(1, 2, "02") == 0, line.c_str());
+        for (int s : {1, 3, 4})
+            QCOMPARE(Table().RxOffline[size_t(s)], 1);
+
+        QTest::mouseDClick(P(2)->nameLabel, Qt::LeftButton);
+        const auto lines = Sent();
+        QCOMPARE(std::count(lines.begin(), lines.end(), "#02A1\r"), 1);
+
+        OpenPage(2);
+        QVERIFY(Form7->isVisible());
+        m_sim->clearLog();
+        QTRY_VERIFY_WITH_TIMEOUT(StatusPollsTo("02") >= 2, 3000);
+        Form7->close();
+        QCOMPARE(PollingEnabled, 1);
+        QVERIFY(m_messages.isEmpty());
+        // Another offline receiver comes back by its own double-click.
+        QTest::mouseDClick(P(3)->nameLabel, Qt::LeftButton);
+        QCOMPARE(Table().RxOffline[3], 0);
+        QVERIFY(m_messages.isEmpty());
+    }
+
+    // Every receiver had gone offline (switched off) before the line was
+    // lost, so nothing noticed the loss: the double-click finds it, opens the
+    // port again and asks there.
+    void doubleClickFindsALossNothingElseNoticed()
+    {
+        ReconnectToSmallBank();
+        m_sim->addFault(sim::Fault::silent(0));
+        QTRY_VERIFY_WITH_TIMEOUT(WholeBankOffline(), 5000);
+        QVERIFY(Link().IsOpen());
+        m_sim->hangUp();
+        NewLine(SmallBank());
+        QTest::mouseDClick(P(4)->nameLabel, Qt::LeftButton);
+        QCOMPARE(Table().RxOffline[4], 0);
+        QVERIFY(Link().IsOpen());
+        QCOMPARE(Sent(), std::vector<std::string> {"#04A1\r"});
+        QVERIFY(m_messages.isEmpty());
+    }
+
+    // With nothing on the link any more, Reconnect and the double-click say
+    // which port did not open and send nothing; each try is told, and once
+    // the line is back the same command brings the receivers back.
+    void portThatDoesNotOpenAgainIsNamed_data()
+    {
+        QTest::addColumn<bool>("reconnect");
+        QTest::newRow("Reconnect") << true;
+        QTest::newRow("double-click on an offline name") << false;
+    }
+    void portThatDoesNotOpenAgainIsNamed()
+    {
+        QFETCH(bool, reconnect);
+        ReconnectToSmallBank();
+        m_sim->hangUp();
+        ExpectWholeBankOffline();
+        m_sim.reset(); // the COM entry is gone with it
+        const QString noPort = QStringLiteral("Can't Open COM3: no such port");
+        auto again = [&] {
+            if (reconnect)
+                Form1->Reconnect1Click();
+            else
+                QTest::mouseDClick(P(3)->nameLabel, Qt::LeftButton);
+        };
+        again();
+        QCOMPARE(m_messages, QStringList {noPort});
+        QVERIFY(!Link().IsOpen());
+        if (!reconnect) {
+            QCOMPARE(Table().RxOffline[3], 1);
+            QVERIFY(!P(3)->detailButton->isEnabled());
+        }
+        again();
+        QCOMPARE(m_messages, QStringList({noPort, noPort}));
+
+        m_messages.clear();
+        NewLine(SmallBank());
+        if (reconnect)
+            SkipAfter(4);
+        again();
+        QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join('\n')));
+        QVERIFY(Link().IsOpen());
+        if (reconnect) {
+            QCOMPARE(Table().ReceiverCount, 4);
+        } else {
+            QCOMPARE(Table().RxOffline[3], 0);
+            QCOMPARE(Sent(), std::vector<std::string> {"#03A1\r"});
+        }
+    }
+
+    // While the EQ tool may hold the port a double-click neither asks nor
+    // takes the port; after a hand-over whose port did not open again, the
+    // double-click opens it and brings its receiver back.
+    void doubleClickAroundTheHandOver()
+    {
+        ReconnectToSmallBank();
+        const int silent = m_sim->addFault(sim::Fault::silent(3));
+        QTRY_VERIFY_WITH_TIMEOUT(Table().RxOffline[3] == 1, 5000);
+        OpenPage(2);
+        platform::MessageListener tool;
+        Form7->HandOver.startTool = [&] { return tool.listen(QStringLiteral("Lumorin.Net")); };
+        QTest::mouseClick(Form7->BitBtn1, Qt::LeftButton);
+        QVERIFY(!Link().IsOpen());
+        m_sim->removeFault(silent);
+        m_sim->clearLog();
+        QTest::mouseDClick(P(3)->nameLabel, Qt::LeftButton);
+        QVERIFY(!Link().IsOpen());
+        QCOMPARE(Table().RxOffline[3], 1);
+        platform::SerialPort holder; // the tool's hold on the port
+        QVERIFY(holder.open("COM3"));
+
+        tool.stop();
+        QTRY_VERIFY_WITH_TIMEOUT(m_messages.size() == 2, 10000);
+        QVERIFY2(m_messages[0].startsWith("Can't open COM3 again"), qPrintable(m_messages[0]));
+        QVERIFY(!Form7->HandOver.Active());
+        ExpectWholeBankOffline();
+        QCOMPARE(Sent(), std::vector<std::string> {});
+        holder.close();
+
+        m_messages.clear();
+        QTest::mouseDClick(P(3)->nameLabel, Qt::LeftButton);
+        QVERIFY(Link().IsOpen());
+        QCOMPARE(Table().RxOffline[3], 0);
+        QCOMPARE(Sent(), std::vector<std::string> {"#03A1\r"});
+        QVERIFY(m_messages.isEmpty());
+    }
+
     void cleanupTestCase()
     {
         pagemessage::SetSink({});

@@ -7,6 +7,7 @@
 
 #include "tests/netcontrol/pages/test_pagefixture.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QTimer>
 #include <QtTest>
@@ -201,6 +202,82 @@ private slots:
         QCOMPARE(line->Sent().front(), std::string("#07CABCD  "));
         QCOMPARE(form.Edit2->text(), QString("ABCD  "));
         QCOMPARE(line->simulator->receiver(7)->name, std::string("ABCD  "));
+    }
+
+    // Every box of the pages with a key filter (name and frequency, on both
+    // pages) takes the editing keys as editing, never as typed characters:
+    // no refusal, nothing on the line, the text edited or the cursor or the
+    // focus moved as in any edit.
+    void editingKeysInEveryFilteredBox()
+    {
+        struct Key {
+            const char *name;
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+            QString text; // the key's text as the keyboard gives it
+            int removed;  // position of the character removed, -1: none
+            int cursor;   // cursor afterwards; -1: the focus has left
+        };
+        const QString del(QChar(0x7F));
+        const Key keys[] = {
+            {"Delete", Qt::Key_Delete, Qt::NoModifier, QString(), 2, 2},
+            {"Delete with its DEL character", Qt::Key_Delete, Qt::NoModifier, del, 2, 2},
+            {"Backspace", Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b"), 1, 1},
+            {"Left", Qt::Key_Left, Qt::NoModifier, QString(), -1, 1},
+            {"Right", Qt::Key_Right, Qt::NoModifier, QString(), -1, 3},
+            {"Home", Qt::Key_Home, Qt::NoModifier, QString(), -1, 0},
+            {"End", Qt::Key_End, Qt::NoModifier, QString(), -1, 7},
+            {"Shift+End", Qt::Key_End, Qt::ShiftModifier, QString(), -1, 7},
+            {"Tab", Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"), -1, -1},
+            {"Shift+Tab", Qt::Key_Backtab, Qt::ShiftModifier, QString(), -1, -1},
+        };
+        for (const sim::Family family : {sim::Family::K26, sim::Family::M4b}) {
+            const bool k26 = family == sim::Family::K26;
+            Start(BandReceiver(family, 7, k26 ? "1.20" : "2.03"));
+            TForm3 k26Form(line->link, line->table);
+            TForm7 m4bForm(line->link, line->table);
+            QWidget *page = k26 ? static_cast<QWidget *>(&k26Form) : &m4bForm;
+            QVERIFY(k26 ? k26Form.OpenDetailPageK26(1) : m4bForm.OpenDetailPageM4b(1, "D"));
+            (k26 ? k26Form.Timer2 : m4bForm.Timer1)->stop();
+            QApplication::setActiveWindow(page);
+            QVERIFY(QTest::qWaitForWindowActive(page));
+            const struct {
+                const char *name;
+                TEditEx *box;
+                QString text; // the cursor starts at 2
+            } boxes[] = {
+                {"name", k26 ? k26Form.Edit2 : m4bForm.Edit1, QStringLiteral("ABC12")},
+                {"frequency", k26 ? k26Form.Edit6 : m4bForm.EditEx1, QStringLiteral("810.000")},
+            };
+            for (const auto &b : boxes) {
+                for (const Key &k : keys) {
+                    const QString what = QStringLiteral("%1 page, %2 box, %3")
+                                             .arg(k26 ? "K26" : "M4b", b.name, k.name);
+                    messages.clear();
+                    line->simulator->clearLog();
+                    b.box->setText(b.text);
+                    b.box->setFocus(Qt::OtherFocusReason);
+                    QVERIFY2(b.box->hasFocus(), qPrintable(what));
+                    b.box->setCursorPosition(2);
+                    QTest::sendKeyEvent(QTest::Press, b.box, k.key, k.text, k.modifiers);
+                    QTest::sendKeyEvent(QTest::Release, b.box, k.key, k.text, k.modifiers);
+                    QString expected = b.text;
+                    if (k.removed >= 0)
+                        expected.remove(k.removed, 1);
+                    QVERIFY2(b.box->text() == expected, qPrintable(what + ": " + b.box->text()));
+                    if (k.cursor < 0) {
+                        QVERIFY2(!b.box->hasFocus(), qPrintable(what));
+                    } else {
+                        QVERIFY2(b.box->hasFocus(), qPrintable(what));
+                        QVERIFY2(b.box->cursorPosition() == std::min<int>(k.cursor, int(expected.size())),
+                                 qPrintable(what + ": " + QString::number(b.box->cursorPosition())));
+                    }
+                    QVERIFY2(messages.isEmpty(), qPrintable(what + ": " + messages.join('\n')));
+                    QVERIFY2(line->Sent().empty(), qPrintable(what));
+                }
+            }
+            page->close();
+        }
     }
 
     // Closing the page while its QOR wait runs ends the wait: no exchange
