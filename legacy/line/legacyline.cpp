@@ -199,9 +199,13 @@ bool LegacyLine::SendAndReceive(const std::string &command, int replyLength, std
         // The try listens until its time-out and no longer, whatever the
         // line carries. Bytes before this receiver's "$" and address (the
         // tail of a late reply, another receiver's chatter, noise) are let
-        // go as they come, so that an answer behind them still counts; a
-        // reply followed at once by more bytes, or with a field that does
-        // not convert, is none, and the try listens on for a clean one.
+        // go as they come, so that an answer behind them still counts. A
+        // reply whose CR stands at its length is whole: what follows it (a
+        // byte of another receiver that keys up now and then) is not its
+        // own, and stays behind for the next try's purge. Without its CR
+        // there, a reply followed at once by more bytes, or one with a field
+        // that does not convert, is none, and the try listens on for a clean
+        // one.
         std::string got;
         bool junk = false;
         ExchangeStatus spoilt = ExchangeStatus::Silent;
@@ -210,17 +214,18 @@ bool LegacyLine::SendAndReceive(const std::string &command, int replyLength, std
             if (static_cast<int>(got.size()) >= replyLength) {
                 std::string after = got.substr(static_cast<size_t>(replyLength));
                 got.resize(static_cast<size_t>(replyLength));
-                if (after.empty() && !arrivedBy(after, deadline, 1)) {
+                const bool whole = got.back() == '\r';
+                if (!whole && after.empty() && !arrivedBy(after, deadline, 1)) {
                     lost();
                     return false;
                 }
-                if (after.empty() && fieldsConvert(got)) {
+                if ((whole || after.empty()) && fieldsConvert(got)) {
                     m_device->expectReply(0);
                     reply = got;
                     m_lastStatus = ExchangeStatus::Answered;
                     return true;
                 }
-                spoilt = after.empty() ? ExchangeStatus::BadField : ExchangeStatus::Long;
+                spoilt = whole || after.empty() ? ExchangeStatus::BadField : ExchangeStatus::Long;
                 got = got.substr(1) + after; // look for a later "$" from the next byte on
                 DropToReplyStart(got, head);
                 continue;

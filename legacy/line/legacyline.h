@@ -60,14 +60,16 @@ public:
     // Otherwise up to retry() + 1 tries: each empties the receive buffer,
     // writes, and listens for at most `timeoutMs`, whatever the line does.
     // It ends at once with an answer: "$" + the command's address and
-    // `replyLength` characters in all, nothing more arrived behind them, and
-    // every field of `hexFields` converting. Bytes in front of the "$" and
-    // address (a late reply's tail, another receiver's chatter, noise) are
-    // dropped as they come; a reply with more bytes right behind it or a
-    // field that does not convert is none, and the try listens on. With 0
-    // awaited, a try waits the full time-out and answers when what came
-    // holds "$" + the address. A try without an answer is followed by the
-    // next one.
+    // `replyLength` characters in all, every field of `hexFields`
+    // converting, and either its CR as the last of them (whatever follows
+    // it: another receiver's stray byte is dropped, left for the next try's
+    // purge) or nothing more arrived behind them. Bytes in front of the "$"
+    // and address (a late reply's tail, another receiver's chatter, noise)
+    // are dropped as they come; a reply without its CR in place and with
+    // more bytes right behind it, or with a field that does not convert, is
+    // none, and the try listens on. With 0 awaited, a try waits the full
+    // time-out and answers when what came holds "$" + the address. A try
+    // without an answer is followed by the next one.
     //
     // A write or read that fails closes the port (isOpen() is false after).
     //

@@ -281,6 +281,50 @@ TEST(Poll, AHealthyNeighbourStaysOnlineNextToAChatteringReceiver)
     EXPECT_TRUE(module1().ReceiverTable[1].Online);
 }
 
+TEST(Poll, HealthyNeighboursStayOnlineBesideAReceiverThatDribblesJunk)
+{
+    // After each of its replies the receiver at 03 lets out one junk byte
+    // every 10 ms for 1.5 s, the line free between them: a byte that falls
+    // due while 01's or 40's reply goes out comes right behind its CR. Each
+    // of their replies is whole, so each poll is answered at its first try,
+    // and nobody goes offline.
+    SimLegacyLine line(legacyBank({1, 3, 64}));
+    module1().Retry = 2;
+    module1().MSComm1->setCommPort(module1().CommPort);
+    ASSERT_TRUE(module1().MSComm1->open());
+    const int addresses[] = {1, 3, 64};
+    for (int i = 0; i < 3; ++i) {
+        ReceiverRecord &r = module1().ReceiverTable[static_cast<size_t>(i)];
+        r.Address = addresses[i];
+        r.Online = true;
+    }
+    module1().ReceiverCount = 3;
+    line.sim.addFault(sim::Fault::dribble(3, 1500, 10, "N"));
+    PollHooks poll;
+    std::vector<int> offline;
+    poll.wentOffline = [&](int i) { offline.push_back(i); };
+    constexpr int Passes = 150;
+    int answered = 0;
+    for (int pass = 0; pass < Passes && offline.empty(); ++pass) {
+        const auto replies = PollAllReceivers(poll);
+        for (const auto &r : replies)
+            answered += r.size() == 12;
+    }
+    EXPECT_TRUE(offline.empty()) << "first offline: entry " << offline.front();
+    EXPECT_EQ(answered, 3 * Passes);
+    std::vector<std::string> once;
+    for (int pass = 0; pass < Passes; ++pass)
+        once.insert(once.end(), {"%01N\r", "%03N\r", "%40N\r"});
+    EXPECT_EQ(line.sent(), once) << "a poll took more than one try";
+    // The fault did what it is for: junk came right behind the replies of
+    // the neighbours.
+    int behind = 0;
+    for (const auto &e : line.sim.log())
+        behind += e.direction == sim::LogEntry::Direction::Out && e.bytes.size() == 13
+            && e.bytes.compare(0, 3, "$03") != 0;
+    EXPECT_GT(behind, 0);
+}
+
 TEST(Poll, OnALineNoisyThroughoutEveryReceiverGetsItsTriesAndGoesOffline)
 {
     // Noise never lets a reply through clean: each online receiver is
