@@ -4,6 +4,7 @@
 #include "platform/clock.h"
 
 #include <algorithm>
+#include <cerrno>
 
 namespace kvt {
 
@@ -47,7 +48,21 @@ bool LegacyLine::open()
         return false;
     }
     m_open = true;
+    m_lineLost = false;
     return true;
+}
+
+std::string LegacyLine::openFailure() const
+{
+    // A missing entry and one whose device went away (an adapter pulled
+    // out) are the same to the user: the port is not there.
+    if (m_device->lastErrorNumber() == ENOENT)
+        return {};
+    std::string why = m_device->openFailure();
+    const std::string port = "COM" + std::to_string(m_commPort) + ": ";
+    if (why.compare(0, port.size(), port) == 0)
+        why.erase(0, port.size());
+    return why;
 }
 
 void LegacyLine::close()
@@ -82,6 +97,7 @@ void LegacyLine::lost()
     // the next Auto Detect opens it afresh instead of scanning a dead line.
     m_lastStatus = ExchangeStatus::PortClosed;
     close();
+    m_lineLost = true;
 }
 
 void Delay(int ms)

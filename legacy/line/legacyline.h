@@ -45,6 +45,12 @@ public:
     bool open();
     void close();
     bool isOpen() const;
+    // The port was closed because a read or write failed (the adapter was
+    // unplugged or the line hung up), and has not been opened since.
+    bool lineLost() const { return m_lineLost; }
+    // Why the last open failed ("in use by another program"); empty when the
+    // port is not there (no entry, or one whose device went away).
+    std::string openFailure() const;
     // Closes, takes the new number and opens again.
     bool moveTo(int commPort);
     // Closes, takes the new speed and opens again (same port).
@@ -71,7 +77,8 @@ public:
     // time-out and answers when what came holds "$" + the address. A try
     // without an answer is followed by the next one.
     //
-    // A write or read that fails closes the port (isOpen() is false after).
+    // A write or read that fails closes the port (isOpen() is false and
+    // lineLost() true after).
     //
     // `reply` holds the answer, or is empty when there was none: nothing but
     // an answer is ever handed to a parser. Never shows anything.
@@ -102,6 +109,7 @@ private:
     int m_baud = 115200;
     int m_retry = 2;
     bool m_open = false;
+    bool m_lineLost = false;
     ExchangeStatus m_lastStatus = ExchangeStatus::Silent;
     int m_lastTries = 0;
     long long m_exchanges = 0;

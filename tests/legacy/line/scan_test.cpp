@@ -383,6 +383,51 @@ TEST(Scan, AfterTheLineFailedAutoDetectOpensThePortAgain)
     EXPECT_TRUE(module1().MSComm1->isOpen());
 }
 
+TEST(Scan, AfterALostLineTheCurrentPortIsOpenedAgainBeforeItIsAsked)
+{
+    // Reconnect and the click on an offline name open the port again when a
+    // lost line closed it, and say so, naming the port, when it will not
+    // open; a port closed for another reason is left as it is.
+    auto line = std::make_unique<SimLegacyLine>(legacyBank({2}));
+    module1().Retry = 0;
+    ScanHooks hooks = skipAfter(2);
+    ASSERT_TRUE(AutoDetectReceivers(hooks));
+    LegacyLine &port = *module1().MSComm1;
+    EXPECT_EQ(ReopenLostLine(), "");
+    EXPECT_FALSE(port.lineLost());
+
+    line->sim.hangUp();
+    PollHooks poll;
+    PollAllReceivers(poll);
+    ASSERT_FALSE(port.isOpen());
+    EXPECT_TRUE(port.lineLost());
+    // The COM entry still leads to the pseudo-terminal that went away, as
+    // to an adapter pulled out; then it is gone too.
+    EXPECT_EQ(ReopenLostLine(), "COM3 cannot be opened: the port is not there.");
+    line->sim.stop();
+    EXPECT_EQ(ReopenLostLine(), "COM3 cannot be opened: the port is not there.");
+    EXPECT_FALSE(port.isOpen());
+    EXPECT_TRUE(port.lineLost()) << "the next try opens it again";
+
+    sim::Simulator again(legacyBank({2}));
+    ASSERT_TRUE(again.start(line->dir.path().toStdString(), "COM3")) << again.error();
+    {
+        platform::SerialPort other; // another program took the port meanwhile
+        ASSERT_TRUE(other.open("COM3"));
+        EXPECT_EQ(ReopenLostLine(), "COM3 cannot be opened: in use by another program.");
+    }
+    EXPECT_EQ(ReopenLostLine(), "");
+    EXPECT_TRUE(port.isOpen());
+    EXPECT_FALSE(port.lineLost());
+    module1().ReceiverTable[0].Online = false;
+    EXPECT_TRUE(ReactivateReceiver(0));
+
+    // Closed on purpose (Auto Detect found nothing anywhere): left closed.
+    port.close();
+    EXPECT_EQ(ReopenLostLine(), "");
+    EXPECT_FALSE(port.isOpen());
+}
+
 TEST(Scan, AbandonedScanStopsAtOnceAndTriesNoOtherPort)
 {
     // The program is ending (a Yes to the quit question during the scan).
