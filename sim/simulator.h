@@ -157,6 +157,7 @@ private:
     unsigned m_junkPhase = 0;            // worker only
     // A receiver dribbling junk (worker only): the next byte is due at
     // m_dribbleNextUs, one every m_dribbleEveryUs, none from m_dribbleEndUs.
+    // One schedule for the line: the latest reply with the fault sets it.
     std::int64_t m_dribbleNextUs = 0, m_dribbleEveryUs = 0, m_dribbleEndUs = 0;
 };
 
