@@ -22,7 +22,7 @@ enum class ExchangeStatus {
     Broadcast,  // address "00": written, waited, no reply read
     Silent,     // nothing arrived on any try
     Short,      // the last try's reply was shorter than awaited
-    Long,       // the last try's reply was longer than awaited
+    Long,       // the last try's reply ran on past its length, its CR not there
     BadField,   // the last try's reply had a field that does not convert
     Foreign,    // the last try's reply began not with "$" and the address
     PortClosed, // the port is closed or the write failed
