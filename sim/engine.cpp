@@ -79,6 +79,14 @@ Fault Fault::chatter(int address, int ms, const std::string &command, int count)
     return f;
 }
 
+Fault Fault::dribble(int address, int ms, int everyMs, const std::string &command, int count)
+{
+    Fault f = makeFault(FaultKind::Dribble, address, command, count);
+    f.delayMs = ms;
+    f.intervalMs = everyMs;
+    return f;
+}
+
 Fault Fault::eqEchoDropped(int address, int record)
 {
     Fault f = makeFault(FaultKind::Silent, address, "#P", 1);
@@ -130,6 +138,7 @@ const char *kindName(FaultKind k)
     case FaultKind::Twice: return "twice";
     case FaultKind::InnerCr: return "CR inside";
     case FaultKind::Chatter: return "chatter";
+    case FaultKind::Dribble: return "dribble";
     }
     return "?";
 }
@@ -307,6 +316,11 @@ Response Engine::handle(const std::string &line, std::int64_t nowMs)
             // Talking, it does not listen: commands until it stops are lost.
             out.chatterMs = std::max(out.chatterMs, static_cast<std::int64_t>(std::max(f.delayMs, 0)));
             rx->busyUntilMs = std::max(rx->busyUntilMs, nowMs + out.extraDelayMs + out.chatterMs);
+            break;
+        case FaultKind::Dribble:
+            // It still listens: only the bytes it lets out are added.
+            out.dribbleMs = std::max(out.dribbleMs, static_cast<std::int64_t>(std::max(f.delayMs, 0)));
+            out.dribbleEveryMs = std::max<std::int64_t>(f.intervalMs, 1);
             break;
         case FaultKind::InnerCr: {
             const auto pos = static_cast<size_t>(std::max(f.position, 1));

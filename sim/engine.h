@@ -21,6 +21,8 @@ enum class FaultKind {
     InnerCr,      // a CR goes out inside the reply, after its `position`-th byte
     Chatter,      // after the reply the receiver goes on talking for `delayMs`,
                   // hearing nothing meanwhile
+    Dribble,      // after the reply the receiver lets out one junk byte every
+                  // `intervalMs` for `delayMs`, the line free between them
 };
 
 struct Fault {
@@ -30,7 +32,8 @@ struct Fault {
     // letter ("%N", "#K").
     std::string command;
     int count = -1;        // replies it still spoils; -1 until removed
-    int delayMs = 350;     // Late; Chatter: how long it goes on talking
+    int delayMs = 350;     // Late; Chatter, Dribble: how long it goes on
+    int intervalMs = 10;   // Dribble: between two junk bytes
     int keepBytes = -1;    // Truncated: bytes kept; -1: all but the CR
     int wrongAddress = 0;  // WrongAddress: 0 means the next address up
     int position = 4;      // NonHex: 1-based position in the reply ("$" = 1)
@@ -54,6 +57,13 @@ struct Fault {
     // After each reply the receiver keeps the line busy with junk for `ms`
     // (a transmitter that does not let go), deaf to commands until it ends.
     static Fault chatter(int address, int ms, const std::string &command = {}, int count = -1);
+    // After each reply the receiver lets out one junk byte every `everyMs`
+    // for `ms` (a transmitter that keys up now and then), hearing and
+    // answering as usual meanwhile. The bytes come between the replies on
+    // the line, never inside one: a byte that falls due while a reply (its
+    // own or another receiver's) goes out comes right behind that reply's
+    // last byte. A later reply starts the `ms` again.
+    static Fault dribble(int address, int ms, int everyMs, const std::string &command = {}, int count = -1);
     // The echo of equaliser record `record` does not come (nor is it stored).
     static Fault eqEchoDropped(int address, int record);
     // One byte of the echo of record `record` (1-based position, never the
@@ -67,6 +77,8 @@ struct Response {
     std::string after;          // stray bytes right after the reply
     std::int64_t extraDelayMs = 0; // beyond the turnaround
     std::int64_t chatterMs = 0; // junk right after the reply, this long on the line
+    std::int64_t dribbleMs = 0; // a junk byte every dribbleEveryMs after the reply, this long
+    std::int64_t dribbleEveryMs = 0;
     std::string note;           // which faults shaped it, for the log
     int address = 0;            // the receiver that answered (0: none)
     int baudRate = 0;           // the line now runs at this rate (0: unchanged)

@@ -74,6 +74,7 @@ bool Simulator::start(const std::string &folder, const std::string &comName)
     m_hungUp = false;
     m_hangUpRequested = false;
     m_queue.clear();
+    m_dribbleEveryUs = 0;
     if (!m_pty.open()) {
         m_error = "cannot open a pseudo-terminal";
         return false;
@@ -281,7 +282,7 @@ void Simulator::takeLine(const std::string &line, std::int64_t atUs)
     if (m_pacing)
         due += lineUs(static_cast<std::int64_t>(line.size()));
     std::lock_guard lock(m_mutex);
-    Pending p {due, r.bytes + r.after, r.note, r.chatterMs * 1000};
+    Pending p {due, r.bytes + r.after, r.note, r.chatterMs * 1000, r.dribbleMs * 1000, r.dribbleEveryMs * 1000};
     const auto it = std::upper_bound(m_queue.begin(), m_queue.end(), due,
                                      [](std::int64_t d, const Pending &q) { return d < q.dueUs; });
     m_queue.insert(it, std::move(p));
@@ -316,36 +317,79 @@ void Simulator::transmit(const Pending &given)
     // when this thread happened to wake: the wake-up's lateness is no part
     // of the line's timing.
     const std::int64_t start = m_pacing ? std::max(p.dueUs, m_lineFreeUs) : std::max(platform::monotonicUs(), m_lineFreeUs);
+    // A dribbled byte that falls due while these bytes go out waits for
+    // their end and comes right behind the last of them, in the same write:
+    // the program finds it there as soon as it has the reply's CR.
+    const std::size_t own = p.bytes.size();
+    const std::int64_t endUs = m_pacing ? start + lineUs(static_cast<std::int64_t>(own)) : start;
+    if (own > 0 && dribbleDue(endUs)) {
+        p.bytes += takeDribbleByte(endUs);
+        p.note += p.note.empty() ? "dribble byte behind" : ", dribble byte behind";
+    }
     record({start, LogEntry::Direction::Out, p.bytes, p.note});
     if (!m_pacing) {
         if (!m_pty.write(p.bytes.data(), static_cast<int>(p.bytes.size())))
             m_hungUp = true;
         m_lineFreeUs = platform::monotonicUs();
-        return;
-    }
-    // A byte reaches the program once its stop bit is through.
-    for (size_t i = 0; i < p.bytes.size(); ++i) {
-        const std::int64_t at = start + lineUs(static_cast<std::int64_t>(i + 1));
-        // The last byte ends the reply: the program wakes for it, so it
-        // goes out on time rather than a sleep's lateness after it.
-        if (i + 1 == p.bytes.size())
-            waitUntilUs(at);
-        else if (const std::int64_t wait = at - platform::monotonicUs(); wait > 0)
-            platform::sleepUs(wait);
-        if (!m_pty.write(&p.bytes[i], 1)) {
-            m_hungUp = true;
-            break;
+    } else {
+        // A byte reaches the program once its stop bit is through.
+        for (size_t i = 0; i < own; ++i) {
+            const std::int64_t at = start + lineUs(static_cast<std::int64_t>(i + 1));
+            // The last byte ends the reply: the program wakes for it, so it
+            // goes out on time rather than a sleep's lateness after it.
+            const bool last = i + 1 == own;
+            if (last)
+                waitUntilUs(at);
+            else if (const std::int64_t wait = at - platform::monotonicUs(); wait > 0)
+                platform::sleepUs(wait);
+            if (!m_pty.write(&p.bytes[i], last ? static_cast<int>(p.bytes.size() - i) : 1)) {
+                m_hungUp = true;
+                break;
+            }
+            if (m_stop || m_hangUpRequested)
+                break;
+            if (!last && !listen(0))
+                break;
         }
-        if (m_stop || m_hangUpRequested)
-            break;
-        if (i + 1 < p.bytes.size() && !listen(0))
-            break;
+        m_lineFreeUs = start + lineUs(static_cast<std::int64_t>(p.bytes.size()));
     }
-    m_lineFreeUs = start + lineUs(static_cast<std::int64_t>(p.bytes.size()));
+    // A dribbling receiver's bytes run from the end of its reply.
+    if (p.dribbleUs > 0 && !m_hungUp) {
+        m_dribbleEveryUs = std::max<std::int64_t>(p.dribbleEveryUs, 1);
+        m_dribbleNextUs = m_lineFreeUs + m_dribbleEveryUs;
+        m_dribbleEndUs = m_lineFreeUs + p.dribbleUs;
+    }
     // The chatter starts a moment after the reply (as a transmitter that
     // does not let go would key up again), and holds the line until it ends.
     if (p.chatterUs > 0 && !m_hungUp)
         sendJunk(m_lineFreeUs + ChatterGapUs, p.chatterUs, "chatter");
+}
+
+bool Simulator::dribbleDue(std::int64_t atUs) const
+{
+    return m_dribbleEveryUs > 0 && m_dribbleNextUs <= atUs && m_dribbleNextUs < m_dribbleEndUs;
+}
+
+std::string Simulator::takeDribbleByte(std::int64_t atUs)
+{
+    // One byte, however many steps were missed while the line was busy.
+    while (m_dribbleNextUs <= atUs)
+        m_dribbleNextUs += m_dribbleEveryUs;
+    if (m_dribbleNextUs >= m_dribbleEndUs)
+        m_dribbleEveryUs = 0;
+    return std::string(1, NoiseByte(m_junkPhase++));
+}
+
+void Simulator::sendDribble()
+{
+    const std::int64_t now = platform::monotonicUs();
+    if (m_hungUp || now < m_lineFreeUs || !dribbleDue(now))
+        return;
+    const std::string b = takeDribbleByte(now);
+    // Unlogged, as noise is: the reply that started it is noted "dribble".
+    if (!m_pty.write(b.data(), 1))
+        m_hungUp = true;
+    m_lineFreeUs = now + lineUs(1);
 }
 
 void Simulator::sendJunk(std::int64_t startUs, std::int64_t us, const std::string &note)
@@ -440,6 +484,11 @@ void Simulator::run()
                 timeoutMs = static_cast<int>(std::clamp<std::int64_t>(left / 1000, 0, timeoutMs));
             }
         }
+        if (m_dribbleEveryUs > 0) {
+            // A dribbled byte is no reply: a wake-up a little late will do.
+            const std::int64_t left = m_dribbleNextUs - platform::monotonicUs();
+            timeoutMs = static_cast<int>(std::clamp<std::int64_t>((left + 999) / 1000, 0, timeoutMs));
+        }
         if (!listen(timeoutMs))
             continue;
         // A due reply may be a fraction of a millisecond away.
@@ -454,6 +503,7 @@ void Simulator::run()
             }
         }
         sendDue();
+        sendDribble();
         if (m_noise && !m_hungUp) {
             // A few bytes at a time, so that a reply falling due goes out
             // between them.

@@ -110,6 +110,8 @@ private:
         std::string bytes;
         std::string note;
         std::int64_t chatterUs = 0; // junk after the bytes, this long
+        std::int64_t dribbleUs = 0; // a junk byte every dribbleEveryUs after the bytes, this long
+        std::int64_t dribbleEveryUs = 0;
     };
 
     void run();
@@ -121,6 +123,12 @@ private:
     void takeLine(const std::string &line, std::int64_t atUs);
     void sendDue();
     void transmit(const Pending &p);
+    // A dribbled junk byte is due at `atUs` (worker only).
+    bool dribbleDue(std::int64_t atUs) const;
+    // One dribbled byte has gone out at `atUs`: the next is due a step later.
+    std::string takeDribbleByte(std::int64_t atUs);
+    // Sends the dribbled byte that is due, if any (the line being free).
+    void sendDribble();
     void waitUntilUs(std::int64_t at);
     void record(LogEntry e);
     std::int64_t lineUs(std::int64_t bytes) const; // time on the line of this many bytes
@@ -147,6 +155,10 @@ private:
     std::int64_t m_lineFreeUs = 0;       // worker only
     std::string m_lineIn;                // worker only: a command not yet whole
     unsigned m_junkPhase = 0;            // worker only
+    // A receiver dribbling junk (worker only): the next byte is due at
+    // m_dribbleNextUs, one every m_dribbleEveryUs, none from m_dribbleEndUs.
+    // One schedule for the line: the latest reply with the fault sets it.
+    std::int64_t m_dribbleNextUs = 0, m_dribbleEveryUs = 0, m_dribbleEndUs = 0;
 };
 
 } // namespace sim

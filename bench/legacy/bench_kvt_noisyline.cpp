@@ -3,8 +3,11 @@
 // reply: 16 simulated legacy receivers (115200 baud, paced) in-process. A
 // try lasts one status time-out at most, so a receiver goes offline after
 // (Retry + 1) x 250 ms of noise; the pass is compared with that bound.
+// Then a soak: the receiver at 03 lets out one junk byte every 10 ms for
+// 1.5 s after each reply, bytes that land right behind its neighbours'
+// replies; every neighbour must stay online for the whole soak.
 //
-//   bench_kvt_noisyline [retry=2]
+//   bench_kvt_noisyline [retry=2] [soak seconds=180]
 #include "legacy/line/legacymessages.h"
 #include "legacy/line/module1.h"
 #include "legacy/line/polling.h"
@@ -15,12 +18,14 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
 int main(int argc, char **argv)
 {
     const int retry = argc > 1 ? std::max(0, std::atoi(argv[1])) : 2;
+    const int soakSeconds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 180;
     constexpr int Receivers = 16;
     QTemporaryDir dir;
     qputenv("KESTA_COM_DIR", dir.path().toLocal8Bit());
@@ -75,6 +80,41 @@ int main(int argc, char **argv)
         kvt::PollAllReceivers(poll);
     std::printf("chattering receiver at 01: %d of %d receivers went offline in %d passes of %.2f s each\n", offline,
                 Receivers, Passes, t.elapsed() / 1000.0 / Passes);
+    const int chatterOffline = offline;
+
+    // The soak: single junk bytes behind the replies, for minutes.
+    line.clearFaults();
+    for (int i = 0; i < Receivers; ++i)
+        m.ReceiverTable[static_cast<std::size_t>(i)].Online = true;
+    line.addFault(sim::Fault::dribble(3, 1500, 10, "N"));
+    line.setLogCapacity(4 * Receivers);
+    long long passes = 0, polls = 0, firstOfflineMs = -1;
+    std::atomic<long long> frames {0};
+    line.setLogSink([&frames](const sim::LogEntry &e) {
+        if (e.direction == sim::LogEntry::Direction::In)
+            ++frames;
+    });
+    int soakOffline = 0;
+    kvt::PollHooks soak;
+    soak.wentOffline = [&](int i) {
+        ++soakOffline;
+        if (firstOfflineMs < 0)
+            firstOfflineMs = t.elapsed();
+        std::printf("  receiver %02d went offline after %.1f s\n", m.ReceiverTable[static_cast<std::size_t>(i)].Address,
+                    t.elapsed() / 1000.0);
+    };
+    t.restart();
+    while (t.elapsed() < soakSeconds * 1000LL) {
+        for (int i = 0; i < Receivers; ++i)
+            polls += m.ReceiverTable[static_cast<std::size_t>(i)].Online;
+        kvt::PollAllReceivers(soak);
+        ++passes;
+    }
+    // Every frame beyond one a poll is a try the junk cost.
+    line.setLogSink({});
+    std::printf("dribbling receiver at 03 (a byte every 10 ms for 1.5 s after each reply): %lld passes in %.0f s, "
+                "%lld polls, %lld tries more, %d went offline\n",
+                passes, t.elapsed() / 1000.0, polls, frames.load() - polls, soakOffline);
     line.stop();
-    return offline > 0 ? 2 : 0;
+    return chatterOffline > 0 || soakOffline > 0 ? 2 : 0;
 }

@@ -4,6 +4,7 @@
 #include "platform/clock.h"
 
 #include <algorithm>
+#include <cerrno>
 
 namespace kvt {
 
@@ -47,7 +48,21 @@ bool LegacyLine::open()
         return false;
     }
     m_open = true;
+    m_lineLost = false;
     return true;
+}
+
+std::string LegacyLine::openFailure() const
+{
+    // A missing entry and one whose device went away (an adapter pulled
+    // out) are the same to the user: the port is not there.
+    if (m_device->lastErrorNumber() == ENOENT)
+        return {};
+    std::string why = m_device->openFailure();
+    const std::string port = "COM" + std::to_string(m_commPort) + ": ";
+    if (why.compare(0, port.size(), port) == 0)
+        why.erase(0, port.size());
+    return why;
 }
 
 void LegacyLine::close()
@@ -82,6 +97,7 @@ void LegacyLine::lost()
     // the next Auto Detect opens it afresh instead of scanning a dead line.
     m_lastStatus = ExchangeStatus::PortClosed;
     close();
+    m_lineLost = true;
 }
 
 void Delay(int ms)
@@ -199,9 +215,13 @@ bool LegacyLine::SendAndReceive(const std::string &command, int replyLength, std
         // The try listens until its time-out and no longer, whatever the
         // line carries. Bytes before this receiver's "$" and address (the
         // tail of a late reply, another receiver's chatter, noise) are let
-        // go as they come, so that an answer behind them still counts; a
-        // reply followed at once by more bytes, or with a field that does
-        // not convert, is none, and the try listens on for a clean one.
+        // go as they come, so that an answer behind them still counts. A
+        // reply whose CR stands at its length is whole: what follows it (a
+        // byte of another receiver that keys up now and then) is not its
+        // own, and stays behind for the next try's purge. Without its CR
+        // there, a reply followed at once by more bytes, or one with a field
+        // that does not convert, is none, and the try listens on for a clean
+        // one.
         std::string got;
         bool junk = false;
         ExchangeStatus spoilt = ExchangeStatus::Silent;
@@ -210,17 +230,18 @@ bool LegacyLine::SendAndReceive(const std::string &command, int replyLength, std
             if (static_cast<int>(got.size()) >= replyLength) {
                 std::string after = got.substr(static_cast<size_t>(replyLength));
                 got.resize(static_cast<size_t>(replyLength));
-                if (after.empty() && !arrivedBy(after, deadline, 1)) {
+                const bool whole = got.back() == '\r';
+                if (!whole && after.empty() && !arrivedBy(after, deadline, 1)) {
                     lost();
                     return false;
                 }
-                if (after.empty() && fieldsConvert(got)) {
+                if ((whole || after.empty()) && fieldsConvert(got)) {
                     m_device->expectReply(0);
                     reply = got;
                     m_lastStatus = ExchangeStatus::Answered;
                     return true;
                 }
-                spoilt = after.empty() ? ExchangeStatus::BadField : ExchangeStatus::Long;
+                spoilt = whole || after.empty() ? ExchangeStatus::BadField : ExchangeStatus::Long;
                 got = got.substr(1) + after; // look for a later "$" from the next byte on
                 DropToReplyStart(got, head);
                 continue;

@@ -22,7 +22,7 @@ enum class ExchangeStatus {
     Broadcast,  // address "00": written, waited, no reply read
     Silent,     // nothing arrived on any try
     Short,      // the last try's reply was shorter than awaited
-    Long,       // the last try's reply was longer than awaited
+    Long,       // the last try's reply ran on past its length, its CR not there
     BadField,   // the last try's reply had a field that does not convert
     Foreign,    // the last try's reply began not with "$" and the address
     PortClosed, // the port is closed or the write failed
@@ -45,6 +45,12 @@ public:
     bool open();
     void close();
     bool isOpen() const;
+    // The port was closed because a read or write failed (the adapter was
+    // unplugged or the line hung up), and has not been opened since.
+    bool lineLost() const { return m_lineLost; }
+    // Why the last open failed ("in use by another program"); empty when the
+    // port is not there (no entry, or one whose device went away).
+    std::string openFailure() const;
     // Closes, takes the new number and opens again.
     bool moveTo(int commPort);
     // Closes, takes the new speed and opens again (same port).
@@ -60,16 +66,19 @@ public:
     // Otherwise up to retry() + 1 tries: each empties the receive buffer,
     // writes, and listens for at most `timeoutMs`, whatever the line does.
     // It ends at once with an answer: "$" + the command's address and
-    // `replyLength` characters in all, nothing more arrived behind them, and
-    // every field of `hexFields` converting. Bytes in front of the "$" and
-    // address (a late reply's tail, another receiver's chatter, noise) are
-    // dropped as they come; a reply with more bytes right behind it or a
-    // field that does not convert is none, and the try listens on. With 0
-    // awaited, a try waits the full time-out and answers when what came
-    // holds "$" + the address. A try without an answer is followed by the
-    // next one.
+    // `replyLength` characters in all, every field of `hexFields`
+    // converting, and either its CR as the last of them (whatever follows
+    // it: another receiver's stray byte is dropped, left for the next try's
+    // purge) or nothing more arrived behind them. Bytes in front of the "$"
+    // and address (a late reply's tail, another receiver's chatter, noise)
+    // are dropped as they come; a reply without its CR in place and with
+    // more bytes right behind it, or with a field that does not convert, is
+    // none, and the try listens on. With 0 awaited, a try waits the full
+    // time-out and answers when what came holds "$" + the address. A try
+    // without an answer is followed by the next one.
     //
-    // A write or read that fails closes the port (isOpen() is false after).
+    // A write or read that fails closes the port (isOpen() is false and
+    // lineLost() true after).
     //
     // `reply` holds the answer, or is empty when there was none: nothing but
     // an answer is ever handed to a parser. Never shows anything.
@@ -100,6 +109,7 @@ private:
     int m_baud = 115200;
     int m_retry = 2;
     bool m_open = false;
+    bool m_lineLost = false;
     ExchangeStatus m_lastStatus = ExchangeStatus::Silent;
     int m_lastTries = 0;
     long long m_exchanges = 0;

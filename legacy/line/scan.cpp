@@ -89,6 +89,22 @@ bool AutoDetectReceivers(ScanHooks &hooks)
     return false;
 }
 
+std::string PortCannotOpenText(int commPort, const std::string &why)
+{
+    return "COM" + std::to_string(commPort) + " cannot be opened: " + (why.empty() ? "the port is not there" : why)
+        + ".";
+}
+
+std::string ReopenLostLine()
+{
+    LegacyLine &line = *module1().MSComm1;
+    if (line.isOpen() || !line.lineLost())
+        return {};
+    if (line.open())
+        return {};
+    return PortCannotOpenText(line.commPort(), line.openFailure());
+}
+
 void ReadIdentity(int i)
 {
     Module1 &m = module1();

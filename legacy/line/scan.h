@@ -33,6 +33,16 @@ bool DetectReceivers(ScanHooks &hooks);
 // True when some port gave receivers.
 bool AutoDetectReceivers(ScanHooks &hooks);
 
+// Reconnect and the click on an offline name ask the current port again;
+// when the port was closed because the line was lost, it is opened again
+// first. Empty when the line can be asked (open, or closed for another
+// reason, which they leave as it is); otherwise the message that says the
+// port cannot be opened, and nothing must go out.
+std::string ReopenLostLine();
+
+// "COM3 cannot be opened: the port is not there."
+std::string PortCannotOpenText(int commPort, const std::string &why);
+
 // Brings the offline receiver of entry i back: three connect commands, one
 // settings query (true when it answered and the entry was refilled), then
 // identity and version whatever the answer.

@@ -410,6 +410,12 @@ void frmMain::mnuReconnect_Click()
     if (deferWhileBusy([this] { mnuReconnect_Click(); }))
         return;
     try {
+        // After a lost line the port is opened again first; when it cannot
+        // be, the panels keep what they show and the message says why.
+        if (const std::string failure = ReopenLostLine(); !failure.empty()) {
+            menuDialogs().message(QString::fromStdString(failure));
+            return;
+        }
         Module1 &m = module1();
         for (int i = 0; i < m.PanelCount; ++i)
             DisableRcvPanel(i);
@@ -452,6 +458,10 @@ void frmMain::lbRname_Click(int index)
     m.CurrentPanel = index;
     if (m.ReceiverTable[static_cast<size_t>(index)].Online)
         return;
+    if (const std::string failure = ReopenLostLine(); !failure.empty()) {
+        menuDialogs().message(QString::fromStdString(failure));
+        return;
+    }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     if (ReactivateReceiver(index))
         EnableRcvPanel(index);

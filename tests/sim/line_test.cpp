@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -210,6 +211,76 @@ TEST_F(Line, ChatterHoldsTheLineAfterTheReplyAndTheReceiverHearsNothing)
     const Read again = exchange("%05C");
     EXPECT_TRUE(again.complete);
     EXPECT_TRUE(readReply(port, 50).bytes.empty());
+}
+
+TEST_F(Line, DribbleAddsSingleJunkBytesBehindRepliesNeverInsideThem)
+{
+    // Legacy receivers at 01 and 03; 01 lets out a junk byte every 1 ms for
+    // 100 ms after its status reply, hearing and answering meanwhile. 03's
+    // 41-byte settings reply takes longer than that step: the byte that
+    // falls due while it goes out comes in the same write right behind its
+    // CR, and nothing comes inside it.
+    sim::Bank bank;
+    bank.add(sim::makeReceiver(sim::Family::Legacy, 1, "2.10", "RX1"));
+    bank.add(sim::makeReceiver(sim::Family::Legacy, 3, "2.10", "RX3"));
+    sim::Simulator legacy(std::move(bank));
+    ASSERT_TRUE(legacy.start(dir.path().toStdString(), "COM4")) << legacy.error();
+    platform::SerialPort p4;
+    ASSERT_TRUE(p4.open("COM4")) << p4.lastError();
+    platform::LineSettings ls;
+    ls.readTimeoutMs = 20;
+    ASSERT_TRUE(p4.configure(ls));
+    legacy.addFault(sim::Fault::dribble(1, 100, 1, "N", 1));
+
+    ASSERT_TRUE(p4.write("%01N\r"));
+    const Read status = readReply(p4);
+    ASSERT_TRUE(status.complete);
+    EXPECT_EQ(status.bytes.substr(0, 3), "$01");
+    EXPECT_EQ(status.bytes.size(), 12u);
+
+    ASSERT_TRUE(p4.write("%03M\r"));
+    const Read settings = readReply(p4, 1000);
+    ASSERT_TRUE(settings.complete);
+    const std::size_t dollar = settings.bytes.find('$');
+    ASSERT_NE(dollar, std::string::npos);
+    const std::string before = settings.bytes.substr(0, dollar);
+    EXPECT_EQ(before.find('\r'), std::string::npos);
+    EXPECT_EQ(settings.bytes.substr(dollar, 3), "$03");
+    EXPECT_EQ(settings.bytes.size() - dollar, 41u) << "junk inside the reply";
+    // Already there when the CR is: the program finds it without waiting.
+    p4.setReadTimeout(0);
+    char behind = 0;
+    ASSERT_EQ(p4.readByte(behind), platform::SerialPort::ReadResult::Byte);
+    EXPECT_NE(behind, '$');
+    EXPECT_NE(behind, '\r');
+
+    // 01 still answers while it dribbles.
+    p4.setReadTimeout(20);
+    ASSERT_TRUE(p4.write("%01A\r"));
+    const Read identity = readReply(p4, 1000);
+    ASSERT_TRUE(identity.complete);
+    EXPECT_NE(identity.bytes.find("$01"), std::string::npos);
+
+    // Single bytes, never "$" or CR, at most one a step, and then it stops.
+    std::string junk;
+    const auto gather = [&](int ms) {
+        std::string got;
+        for (const std::int64_t t0 = platform::monotonicUs(); platform::monotonicUs() - t0 < ms * 1000LL;) {
+            char c;
+            if (p4.readByte(c) == platform::SerialPort::ReadResult::Byte)
+                got += c;
+        }
+        return got;
+    };
+    junk = gather(600);
+    EXPECT_EQ(junk.find('$'), std::string::npos);
+    EXPECT_EQ(junk.find('\r'), std::string::npos);
+    EXPECT_LE(junk.size(), 100u);
+    EXPECT_TRUE(gather(200).empty()) << "the dribble went on past its time";
+    const auto log = legacy.log();
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const sim::LogEntry &e) {
+        return e.note.find("dribble") != std::string::npos && e.bytes.compare(0, 3, "$01") == 0;
+    }));
 }
 
 TEST_F(Line, NoiseRunsThroughEveryReplyUntilItStops)

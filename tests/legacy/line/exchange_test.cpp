@@ -37,7 +37,6 @@ TEST(Exchange, TriesAndOutcomeByWhatComesBack)
         {"another address", "$08" "9A504814\r", 3, false, ExchangeStatus::Foreign},
         {"no dollar", "#07" "9A504814\r", 3, false, ExchangeStatus::Foreign},
         {"cut before CR", "$07" "9A5048", 3, false, ExchangeStatus::Short},
-        {"stray bytes after", Status07 + "xx", 3, false, ExchangeStatus::Long},
         {"field not hex", "$07" "9A5G4814\r", 3, false, ExchangeStatus::BadField},
     };
     for (const auto &c : cases) {
@@ -77,7 +76,7 @@ TEST(Exchange, WhatStandsBeforeTheAnswerIsDroppedWithinTheTry)
 {
     // Bytes in front of 07's answer: the tail of a late reply of 05, junk,
     // a reply of another receiver, a "$" alone. The answer behind them
-    // counts in the same try; what follows it right away spoils it.
+    // counts in the same try.
     const struct {
         const char *what;
         std::string line; // what arrives after the poll, on each try
@@ -90,7 +89,6 @@ TEST(Exchange, WhatStandsBeforeTheAnswerIsDroppedWithinTheTry)
         {"reply of 08 first", "$08" "9A504814\r" + Status07, true, 1, ExchangeStatus::Answered},
         {"a dollar and its address cut", "$0$$07" "9A504814\r", true, 1, ExchangeStatus::Answered},
         {"twice", Status07 + Status07, true, 1, ExchangeStatus::Answered},
-        {"junk after", "9A" + Status07 + "9A", false, 3, ExchangeStatus::Long},
         {"junk only", "9A504814\r9A504814\r", false, 3, ExchangeStatus::Foreign},
         {"junk then a cut answer", "xx$07" "9A50", false, 3, ExchangeStatus::Short},
     };
@@ -103,6 +101,57 @@ TEST(Exchange, WhatStandsBeforeTheAnswerIsDroppedWithinTheTry)
         EXPECT_EQ(f.line.lastTries(), c.tries) << c.what;
         EXPECT_EQ(f.line.lastStatus(), c.status) << c.what;
     }
+}
+
+TEST(Exchange, AWholeReplyCountsWhateverFollowsIt)
+{
+    // Another receiver lets a stray byte out now and then; it may land right
+    // behind 07's answer. A reply whose CR stands at its length and whose
+    // fields convert is taken and what follows is dropped; without the CR
+    // there, more bytes behind it mean the reply is not whole.
+    const struct {
+        const char *what;
+        std::string line; // what arrives after the poll, on each try
+        bool ok;
+        int tries;
+        ExchangeStatus status;
+    } cases[] = {
+        {"one junk byte behind", Status07 + "\x7F", true, 1, ExchangeStatus::Answered},
+        {"junk before and behind", "9A" + Status07 + "9A", true, 1, ExchangeStatus::Answered},
+        {"a NUL behind", Status07 + std::string(1, '\0'), true, 1, ExchangeStatus::Answered},
+        {"a CR behind", Status07 + "\r", true, 1, ExchangeStatus::Answered},
+        {"a reply of 08 behind", Status07 + "$08" "9A504814\r", true, 1, ExchangeStatus::Answered},
+        {"a byte where the CR belongs", "$07" "9A504814x\r", false, 3, ExchangeStatus::Long},
+        {"junk inside the reply", "$07" "9A5\x7F" "04814\r", false, 3, ExchangeStatus::Long},
+        {"whole but a field not hex, junk behind", "$07" "9A5G4814\r\x7F", false, 3, ExchangeStatus::BadField},
+    };
+    for (const auto &c : cases) {
+        Fixture f;
+        f.dev->answer = [&](const std::string &) { return c.line; };
+        std::string reply;
+        EXPECT_EQ(f.line.SendAndReceive(msg::StatusPoll(7), 12, reply, 5, msg::StatusReplyFields()), c.ok) << c.what;
+        EXPECT_EQ(reply, c.ok ? Status07 : std::string()) << c.what;
+        EXPECT_EQ(f.line.lastTries(), c.tries) << c.what;
+        EXPECT_EQ(f.line.lastStatus(), c.status) << c.what;
+    }
+}
+
+TEST(Exchange, WhatFollowsAnAnswerNeverReachesTheNextExchange)
+{
+    // 07's answer comes with the start of another reply of 07 behind it
+    // (a receiver repeating itself); the next poll must get its own answer,
+    // not that leftover.
+    Fixture f;
+    const std::string second = "$07" "10203040\r";
+    int n = 0;
+    f.dev->answer = [&](const std::string &) { return n++ == 0 ? Status07 + "$07FF" : second; };
+    std::string reply;
+    ASSERT_TRUE(f.line.SendAndReceive(msg::StatusPoll(7), 12, reply, 5, msg::StatusReplyFields()));
+    EXPECT_EQ(reply, Status07);
+    ASSERT_TRUE(f.line.SendAndReceive(msg::StatusPoll(7), 12, reply, 5, msg::StatusReplyFields()));
+    EXPECT_EQ(reply, second);
+    EXPECT_EQ(f.line.lastTries(), 1);
+    EXPECT_EQ(f.dev->written.size(), 2u);
 }
 
 namespace {

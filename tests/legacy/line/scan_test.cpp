@@ -281,6 +281,50 @@ TEST(Poll, AHealthyNeighbourStaysOnlineNextToAChatteringReceiver)
     EXPECT_TRUE(module1().ReceiverTable[1].Online);
 }
 
+TEST(Poll, HealthyNeighboursStayOnlineBesideAReceiverThatDribblesJunk)
+{
+    // After each of its replies the receiver at 03 lets out one junk byte
+    // every 10 ms for 1.5 s, the line free between them: a byte that falls
+    // due while 01's or 40's reply goes out comes right behind its CR. Each
+    // of their replies is whole, so each poll is answered at its first try,
+    // and nobody goes offline.
+    SimLegacyLine line(legacyBank({1, 3, 64}));
+    module1().Retry = 2;
+    module1().MSComm1->setCommPort(module1().CommPort);
+    ASSERT_TRUE(module1().MSComm1->open());
+    const int addresses[] = {1, 3, 64};
+    for (int i = 0; i < 3; ++i) {
+        ReceiverRecord &r = module1().ReceiverTable[static_cast<size_t>(i)];
+        r.Address = addresses[i];
+        r.Online = true;
+    }
+    module1().ReceiverCount = 3;
+    line.sim.addFault(sim::Fault::dribble(3, 1500, 10, "N"));
+    PollHooks poll;
+    std::vector<int> offline;
+    poll.wentOffline = [&](int i) { offline.push_back(i); };
+    constexpr int Passes = 150;
+    int answered = 0;
+    for (int pass = 0; pass < Passes && offline.empty(); ++pass) {
+        const auto replies = PollAllReceivers(poll);
+        for (const auto &r : replies)
+            answered += r.size() == 12;
+    }
+    EXPECT_TRUE(offline.empty()) << "first offline: entry " << offline.front();
+    EXPECT_EQ(answered, 3 * Passes);
+    std::vector<std::string> once;
+    for (int pass = 0; pass < Passes; ++pass)
+        once.insert(once.end(), {"%01N\r", "%03N\r", "%40N\r"});
+    EXPECT_EQ(line.sent(), once) << "a poll took more than one try";
+    // The fault did what it is for: junk came right behind the replies of
+    // the neighbours.
+    int behind = 0;
+    for (const auto &e : line.sim.log())
+        behind += e.direction == sim::LogEntry::Direction::Out && e.bytes.size() == 13
+            && e.bytes.compare(0, 3, "$03") != 0;
+    EXPECT_GT(behind, 0);
+}
+
 TEST(Poll, OnALineNoisyThroughoutEveryReceiverGetsItsTriesAndGoesOffline)
 {
     // Noise never lets a reply through clean: each online receiver is
@@ -337,6 +381,51 @@ TEST(Scan, AfterTheLineFailedAutoDetectOpensThePortAgain)
     EXPECT_TRUE(AutoDetectReceivers(second));
     EXPECT_EQ(module1().ReceiverCount, 1);
     EXPECT_TRUE(module1().MSComm1->isOpen());
+}
+
+TEST(Scan, AfterALostLineTheCurrentPortIsOpenedAgainBeforeItIsAsked)
+{
+    // Reconnect and the click on an offline name open the port again when a
+    // lost line closed it, and say so, naming the port, when it will not
+    // open; a port closed for another reason is left as it is.
+    auto line = std::make_unique<SimLegacyLine>(legacyBank({2}));
+    module1().Retry = 0;
+    ScanHooks hooks = skipAfter(2);
+    ASSERT_TRUE(AutoDetectReceivers(hooks));
+    LegacyLine &port = *module1().MSComm1;
+    EXPECT_EQ(ReopenLostLine(), "");
+    EXPECT_FALSE(port.lineLost());
+
+    line->sim.hangUp();
+    PollHooks poll;
+    PollAllReceivers(poll);
+    ASSERT_FALSE(port.isOpen());
+    EXPECT_TRUE(port.lineLost());
+    // The COM entry still leads to the pseudo-terminal that went away, as
+    // to an adapter pulled out; then it is gone too.
+    EXPECT_EQ(ReopenLostLine(), "COM3 cannot be opened: the port is not there.");
+    line->sim.stop();
+    EXPECT_EQ(ReopenLostLine(), "COM3 cannot be opened: the port is not there.");
+    EXPECT_FALSE(port.isOpen());
+    EXPECT_TRUE(port.lineLost()) << "the next try opens it again";
+
+    sim::Simulator again(legacyBank({2}));
+    ASSERT_TRUE(again.start(line->dir.path().toStdString(), "COM3")) << again.error();
+    {
+        platform::SerialPort other; // another program took the port meanwhile
+        ASSERT_TRUE(other.open("COM3"));
+        EXPECT_EQ(ReopenLostLine(), "COM3 cannot be opened: in use by another program.");
+    }
+    EXPECT_EQ(ReopenLostLine(), "");
+    EXPECT_TRUE(port.isOpen());
+    EXPECT_FALSE(port.lineLost());
+    module1().ReceiverTable[0].Online = false;
+    EXPECT_TRUE(ReactivateReceiver(0));
+
+    // Closed on purpose (Auto Detect found nothing anywhere): left closed.
+    port.close();
+    EXPECT_EQ(ReopenLostLine(), "");
+    EXPECT_FALSE(port.isOpen());
 }
 
 TEST(Scan, AbandonedScanStopsAtOnceAndTriesNoOtherPort)

@@ -4,6 +4,8 @@
 // refresh, the baud change and Exit.
 #include "legacy/line/module1.h"
 #include "legacy/line/preferences.h"
+#include "legacy/line/scan.h"
+#include "legacy/mainscreen/frmchecknet.h"
 #include "legacy/mainscreen/frmmain.h"
 #include "legacy/menus/menutree.h"
 #include "sim/bank.h"
@@ -15,6 +17,7 @@
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -92,7 +95,155 @@ struct Answers {
     }
 };
 
+// Clicks the scan dialog's "SKIP" once the scan has asked `address`, so that
+// a scan of a small test bank does not ask all 64 addresses.
+struct SkipScanAfter {
+    QTimer timer;
+    explicit SkipScanAfter(int address)
+    {
+        timer.setInterval(0);
+        QObject::connect(&timer, &QTimer::timeout, [address] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *d = qobject_cast<frmCheckNet *>(w))
+                    if (d->Label3->isEnabled() && d->Label2->text() == QString::fromStdString(ScanProgressText(address)))
+                        d->Label3_Click();
+        });
+        timer.start();
+    }
+};
+
+Frames framesHeard(const sim::Simulator &sim)
+{
+    Frames out;
+    for (const auto &e : sim.log())
+        if (e.direction == sim::LogEntry::Direction::In)
+            out.push_back(e.bytes);
+    return out;
+}
+
+sim::Simulator &restart(std::unique_ptr<sim::Simulator> &sim, const QTemporaryDir &dir,
+                        std::initializer_list<int> addresses)
+{
+    sim = std::make_unique<sim::Simulator>(Screen::bank(addresses));
+    sim->setPacing(false);
+    if (!sim->start(dir.path().toStdString(), "COM2"))
+        throw std::runtime_error(sim->error());
+    return *sim;
+}
+
 } // namespace
+
+TEST(LostLine, ReconnectAndAClickOnAnOfflineNameOpenThePortAgain)
+{
+    Screen s({1, 3});
+    Answers answers;
+    ASSERT_EQ(module1().ReceiverCount, 2);
+    // The adapter is pulled out: the next poll pass finds the line dead.
+    s.sim.hangUp();
+    s.form->ReadAllAD();
+    ASSERT_FALSE(module1().MSComm1->isOpen());
+    EXPECT_FALSE(module1().ReceiverTable[0].Online);
+    EXPECT_FALSE(module1().ReceiverTable[1].Online);
+
+    // Nothing on COM2 yet: both commands say so; the panels keep showing
+    // the receivers that went offline.
+    s.form->mnuReconnect_Click();
+    s.form->lbRname_Click(0);
+    ASSERT_EQ(answers.messages.size(), 2);
+    for (const QString &m : answers.messages)
+        EXPECT_EQ(m, "COM2 cannot be opened: the port is not there.");
+    EXPECT_EQ(s.form->panel(0).lbRname->text(), "01 RX1   ");
+    EXPECT_EQ(s.form->panel(1).lbRname->text(), "03 RX3   ");
+    EXPECT_FALSE(module1().MSComm1->isOpen());
+
+    // A simulator on the same link again: Reconnect opens the port and
+    // scans it, and the bank is back.
+    s.sim.stop();
+    std::unique_ptr<sim::Simulator> line;
+    restart(line, s.dir, {1, 3});
+    {
+        SkipScanAfter skip(3);
+        s.form->mnuReconnect_Click();
+    }
+    EXPECT_EQ(answers.messages.size(), 2) << answers.messages.join("|").toStdString();
+    EXPECT_EQ(framesHeard(*line),
+              (Frames {"#00A1\r", "#00A1\r", "#00A1\r", "%01M\r", "%02M\r", "%03M\r"}));
+    EXPECT_EQ(module1().ReceiverCount, 2);
+    EXPECT_TRUE(module1().ReceiverTable[0].Online);
+    EXPECT_TRUE(module1().ReceiverTable[1].Online);
+    EXPECT_TRUE(s.form->panel(1).More->isEnabled());
+    EXPECT_EQ(s.form->panel(1).lbRname->text(), "03 RX3   ");
+    line->clearLog();
+    s.form->ReadAllAD();
+    EXPECT_EQ(framesHeard(*line), (Frames {"%01N\r", "%03N\r"}));
+
+    // Lost again; this time a click on one offline name brings that one
+    // receiver back, and only that one.
+    line->hangUp();
+    s.form->ReadAllAD();
+    ASSERT_FALSE(module1().ReceiverTable[1].Online);
+    line->stop();
+    restart(line, s.dir, {1, 3});
+    s.form->lbRname_Click(1);
+    EXPECT_EQ(answers.messages.size(), 2) << answers.messages.join("|").toStdString();
+    EXPECT_EQ(framesHeard(*line), (Frames {"#03A1\r", "#03A1\r", "#03A1\r", "%03M\r", "%03A\r", "%03B\r"}));
+    EXPECT_TRUE(module1().ReceiverTable[1].Online);
+    EXPECT_FALSE(module1().ReceiverTable[0].Online);
+    EXPECT_TRUE(s.form->panel(1).More->isEnabled());
+    EXPECT_FALSE(s.form->panel(0).More->isEnabled());
+}
+
+TEST(LostLine, OtherCommandsAfterALostLineEndAtOnceAndSaySo)
+{
+    Screen s({3, 12}, {{"ChangeBaudrate", "1"}});
+    Answers answers;
+    ASSERT_EQ(module1().ReceiverCount, 2);
+    s.sim.hangUp();
+    s.form->ReadAllAD();
+    ASSERT_FALSE(module1().MSComm1->isOpen());
+    s.sim.stop();
+
+    // Save writes what the table holds; Load cannot reach anybody and
+    // names the receivers; neither waits on the dead line.
+    QTemporaryDir files;
+    answers.file = files.filePath("kept.kvt");
+    s.action("mnuSave")->trigger();
+    EXPECT_TRUE(answers.messages.isEmpty()) << answers.messages.join("|").toStdString();
+    ASSERT_TRUE(QFile::exists(answers.file));
+    s.action("mnuLoad")->trigger();
+    ASSERT_EQ(answers.messages.size(), 1);
+    EXPECT_TRUE(answers.messages[0].contains("3")) << answers.messages[0].toStdString();
+    answers.messages.clear();
+
+    // The baud change goes nowhere and says the port is not open.
+    answers.baud = QString("38400");
+    s.action("mnuBaud1")->trigger();
+    ASSERT_EQ(answers.messages.size(), 1);
+    EXPECT_TRUE(answers.messages[0].contains("not open")) << answers.messages[0].toStdString();
+    EXPECT_EQ(module1().Baudrate, 115200);
+    answers.messages.clear();
+
+    // A display mode relabels the panels; nothing can go out.
+    s.action("mnu_PM_SQ")->trigger();
+    EXPECT_TRUE(s.form->panel(0).lbRname->text().startsWith("SQ  "));
+
+    // Auto Detect with the port still gone finds nothing and stays quiet,
+    // as on a port without receivers; once the receivers are back on the
+    // link, it finds them.
+    s.form->mnuAuto_Click();
+    EXPECT_TRUE(answers.messages.isEmpty()) << answers.messages.join("|").toStdString();
+    EXPECT_EQ(module1().ReceiverCount, 0);
+    EXPECT_FALSE(s.form->panel(0).RcvPanel->isEnabled());
+    std::unique_ptr<sim::Simulator> line;
+    restart(line, s.dir, {3, 12});
+    {
+        SkipScanAfter skip(12);
+        s.form->mnuAuto_Click();
+    }
+    EXPECT_EQ(module1().ReceiverCount, 2);
+    EXPECT_TRUE(s.form->panel(1).RcvPanel->isEnabled());
+    EXPECT_TRUE(answers.messages.isEmpty()) << answers.messages.join("|").toStdString();
+}
 
 TEST(MainScreenMenus, BarAndStatesAfterStartUp)
 {

@@ -153,6 +153,37 @@ TEST_F(Page, SilentReceiverClosesThePageAfterItsStep)
     EXPECT_FALSE(page.loaded());
 }
 
+TEST_F(Page, LostLineClosesThePageAfterItsStepWhateverItWasDoing)
+{
+    // The adapter is pulled out while the page polls its receiver, or
+    // while it sweeps: the step says the receiver does not answer, the main
+    // screen's poll takes over and the page goes, with nothing more tried.
+    for (const bool sweeping : {false, true}) {
+        if (!page.loaded()) {
+            simulator.stop();
+            ASSERT_TRUE(simulator.start(dir.path().toStdString(), "COM3")) << simulator.error();
+            ASSERT_TRUE(module1().MSComm1->open());
+            module1().RunMode = RunDetailPoll;
+            page.Form_Load();
+        }
+        messages.clear();
+        if (sweeping)
+            page.SP_Run_Click();
+        simulator.hangUp();
+        if (sweeping)
+            page.ScanFreq();
+        else
+            page.ReadOneAD();
+        EXPECT_FALSE(module1().MSComm1->isOpen()) << sweeping;
+        EXPECT_TRUE(module1().MSComm1->lineLost()) << sweeping;
+        ASSERT_EQ(messages.size(), 1u) << sweeping;
+        EXPECT_EQ(messages[0], "MIC1   no response!, address= 7\r\n");
+        EXPECT_EQ(module1().RunMode, RunMainPoll) << sweeping;
+        QApplication::processEvents();
+        EXPECT_FALSE(page.loaded()) << sweeping;
+    }
+}
+
 TEST_F(Page, CloseRefusedDuringQorAndSendsTheCloseCommand)
 {
     module1().QorRunning = true;
