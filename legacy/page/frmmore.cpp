@@ -239,6 +239,8 @@ void frmMore::buildFrameA()
     }
     for (QLineEdit *b : {txtGroup, txtChannel, TV, txtBandStart, txtBandStop, txtVer})
         b->setReadOnly(true);
+    // Six of the widest characters a name can hold show whole.
+    FitFontToLineBox(txtRName, WidestNameText(txtRName->font()));
     label(FrameA, "Address", 120, 210);
     label(FrameA, "Name", 120, 570);
     label(FrameA, "Group", 120, 960);
