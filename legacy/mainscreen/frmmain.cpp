@@ -267,8 +267,16 @@ void frmMain::BuildRcvPanels()
             if (!mnuPopupMenu->isEmpty())
                 mnuPopupMenu->popup(at);
         });
-        connect(p.Mute, &QPushButton::clicked, this, [this, i] { Mute_Click(i); });
-        connect(p.More, &QPushButton::clicked, this, [this, i] { More_Click(i); });
+        // A button of a panel out of sight is no one's click (a key on a
+        // button that kept the focus as its page went behind).
+        connect(p.Mute, &QPushButton::clicked, this, [this, i] {
+            if (panelOnScreen(i))
+                Mute_Click(i);
+        });
+        connect(p.More, &QPushButton::clicked, this, [this, i] {
+            if (panelOnScreen(i))
+                More_Click(i);
+        });
         connect(p.PILOT_SIGN, &ImageBox::clicked, this, [this, i] { PILOT_SIGN_Click(i); });
     }
 }
@@ -304,6 +312,8 @@ void frmMain::ArrangePagedView()
     cmdPage1->setFont(b1);
     cmdPage2->setFont(b2);
     Frame1->setGeometry(twips::rect(100, 0, 8 * W, 4 * H));
+    m_fullView = false;
+    setFront(Front::Page1);
 }
 
 void frmMain::ArrangeFullView()
@@ -315,6 +325,8 @@ void frmMain::ArrangeFullView()
     for (int i = 0; i < 64; ++i)
         m_panels[static_cast<size_t>(i)].RcvPanel->move(twips::point((i % 10) * W + 100, (i / 10) * H));
     Frame1->setGeometry(twips::rect(100, 0, 10 * W, 7 * H));
+    m_fullView = true;
+    setFront(Front::All);
 }
 
 void frmMain::cmdPage1_Click()
@@ -326,6 +338,7 @@ void frmMain::cmdPage1_Click()
     cmdPage2->setFont(b2);
     for (int i = 0; i < 32; ++i)
         m_panels[static_cast<size_t>(i)].RcvPanel->raise();
+    setFront(m_fullView ? Front::All : Front::Page1);
 }
 
 void frmMain::cmdPage2_Click()
@@ -338,6 +351,8 @@ void frmMain::cmdPage2_Click()
     Frame1->raise();
     for (int i = 32; i < panelCount(); ++i)
         m_panels[static_cast<size_t>(i)].RcvPanel->raise();
+    // The backdrop covers page 1 in either view.
+    setFront(Front::Page2);
 }
 
 void frmMain::mnuFullView_Click()
@@ -359,6 +374,32 @@ void frmMain::mnuFullView_Click()
     } else {
         mnuFullView->setChecked(false);
         ArrangePagedView();
+    }
+}
+
+bool frmMain::panelOnScreen(int i) const
+{
+    if (i < 0 || i >= panelCount() || (static_cast<size_t>(i) < m_hidden.size() && m_hidden[static_cast<size_t>(i)]))
+        return false;
+    const RcvPanel &p = m_panels[static_cast<size_t>(i)];
+    if (!p.RcvPanel->isVisibleTo(m_client))
+        return false;
+    return m_front == Front::All || (m_front == Front::Page1) == (i < 32);
+}
+
+void frmMain::setFront(Front front)
+{
+    m_front = front;
+    // The window's focus, also while another window is active.
+    QWidget *focus = focusWidget();
+    for (int i = 0; i < panelCount(); ++i) {
+        const bool inFront = m_front == Front::All || (m_front == Front::Page1) == (i < 32);
+        RcvPanel &p = m_panels[static_cast<size_t>(i)];
+        for (QPushButton *b : {p.Mute, p.More}) {
+            b->setFocusPolicy(inFront ? Qt::StrongFocus : Qt::NoFocus);
+            if (!inFront && b == focus)
+                b->clearFocus();
+        }
     }
 }
 

@@ -92,7 +92,16 @@ protected:
     void closeEvent(QCloseEvent *e) override;
     void mousePressEvent(QMouseEvent *e) override;
 
+    // The panel shows on the screen: not hidden, and not behind the other
+    // page or the backdrop.
+    bool panelOnScreen(int i) const;
+
 private:
+    // Which panels the stacking order puts in front.
+    enum class Front { All, Page1, Page2 };
+    // Only the panels in front take the focus: a button covered by the other
+    // page would otherwise be a Tab stop nobody sees.
+    void setFront(Front front);
     void setPanelVisible(int i, bool visible);
     void centre(double widthTwips, double heightTwips);
     void drawBars(RcvPanel &p, const PanelStatus &s);
@@ -107,6 +116,8 @@ private:
     MainScreenMenus *m_menus = nullptr; // a child of the form
     std::vector<RcvPanel> m_panels;
     std::vector<bool> m_hidden;
+    Front m_front = Front::All;
+    bool m_fullView = false;
     bool m_qorMode = false;
     std::vector<std::function<void()>> m_deferred;
     QTimer m_deferTimer;

@@ -2,7 +2,11 @@
 
 #include "legacy/widgets/twips.h"
 
+#include <QFontMetrics>
 #include <QMouseEvent>
+#include <QStringList>
+
+#include <algorithm>
 
 namespace kvt {
 
@@ -67,9 +71,15 @@ RcvPanel CreateRcvPanel(QWidget *parent)
     QFont nf(QStringLiteral("MS Sans Serif"));
     nf.setPointSizeF(9.75);
     p.lbRname->setFont(nf);
-    // Sized for its widest text (a frequency in the frequency view), so that
-    // no view is cut on this platform's fonts.
-    p.lbRname->setText(QStringLiteral("999.975MHz"));
+    // Sized for its widest text, so that no view is cut on this platform's
+    // fonts: a frequency in the frequency view, or an address and a name of
+    // six of the widest character a receiver or a file can give ("@@@@@@").
+    const QStringList texts {QStringLiteral("999.975MHz"), WidestNameText(p.lbRname->font(), QStringLiteral("64 ")),
+                             WidestNameText(p.lbRname->font(), QStringLiteral("64-"))};
+    const QFontMetrics metrics(p.lbRname->font());
+    p.lbRname->setText(*std::max_element(texts.begin(), texts.end(), [&](const QString &a, const QString &b) {
+        return metrics.size(0, a).width() < metrics.size(0, b).width();
+    }));
     FitFontToBox(p.lbRname);
     p.lbRname->clear();
     SetLabelColors(p.lbRname, Qt::white, Teal);

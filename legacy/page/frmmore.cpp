@@ -30,6 +30,34 @@ using namespace kvtpage;
 
 namespace {
 
+// A key that moves the focus, moves the cursor or edits the box's text
+// (deletes, selects, copies, pastes, undoes): no typed character.
+bool IsEditingKey(const QKeyEvent &key)
+{
+    switch (key.key()) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Delete:
+    case Qt::Key_Insert:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        return true;
+    default:
+        break;
+    }
+    for (const QKeySequence::StandardKey edit : {QKeySequence::SelectAll, QKeySequence::Copy, QKeySequence::Cut,
+                                                 QKeySequence::Paste, QKeySequence::Undo, QKeySequence::Redo})
+        if (key.matches(edit))
+            return true;
+    return false;
+}
+
 QColor qcolor(Rgb c) { return QColor(c.r, c.g, c.b); }
 QColor qcolor(const MeterColour &c)
 {
@@ -211,6 +239,8 @@ void frmMore::buildFrameA()
     }
     for (QLineEdit *b : {txtGroup, txtChannel, TV, txtBandStart, txtBandStop, txtVer})
         b->setReadOnly(true);
+    // Six of the widest characters a name can hold show whole.
+    FitFontToLineBox(txtRName, WidestNameText(txtRName->font()));
     label(FrameA, "Address", 120, 210);
     label(FrameA, "Name", 120, 570);
     label(FrameA, "Group", 120, 960);
@@ -574,8 +604,10 @@ bool frmMore::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == cmdSQdec || watched == cmdSQinc) {
         // Set just before the button's own press handling, taken by it; a
-        // release clears what a press that started nothing left behind.
-        if (event->type() == QEvent::MouseButtonPress)
+        // release clears what a press that started nothing left behind. The
+        // second press of a double-click comes as a double-click, which the
+        // button takes as a press: it steps as every click does.
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
             m_squelchMousePress = static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton;
         else if (event->type() == QEvent::MouseButtonRelease)
             m_squelchMousePress = false;
@@ -583,9 +615,12 @@ bool frmMore::eventFilter(QObject *watched, QEvent *event)
     if (event->type() != QEvent::KeyPress || !m_loaded || (watched != txtFreq && watched != txtRName && watched != txtAddr))
         return QWidget::eventFilter(watched, event);
     auto *key = static_cast<QKeyEvent *>(event);
-    // Tab and Shift+Tab move the focus; they are no typed character, in
-    // any box with a key handler.
-    if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
+    // Keys that move the focus or edit the box are no typed character, in
+    // any box with a key handler: the box does with them what it always
+    // does. Delete carries a control character as its text on some
+    // keyboards, and so do the shortcuts (Ctrl+A, Ctrl+C, Ctrl+V): text
+    // they paste is judged on Enter, as any text not typed.
+    if (IsEditingKey(*key))
         return QWidget::eventFilter(watched, event);
     int code = 0;
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
@@ -595,7 +630,7 @@ bool frmMore::eventFilter(QObject *watched, QEvent *event)
     else if (!key->text().isEmpty())
         code = static_cast<unsigned char>(key->text().at(0).toLatin1());
     else
-        return QWidget::eventFilter(watched, event); // arrows, Delete, ...
+        return QWidget::eventFilter(watched, event); // no character (a function key)
     int KeyAscii = code;
     if (watched == txtFreq)
         txtFreq_KeyPress(KeyAscii);

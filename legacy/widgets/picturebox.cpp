@@ -2,6 +2,9 @@
 
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -96,6 +99,43 @@ void FitFontToBox(QLabel *label)
         font.setPointSizeF(points);
     }
     label->setFont(font);
+}
+
+void FitFontToLineBox(QLineEdit *box, const QString &widest)
+{
+    QStyleOptionFrame opt;
+    opt.initFrom(box);
+    opt.rect = box->contentsRect();
+    opt.lineWidth = box->hasFrame() ? box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, box) : 0;
+    opt.midLineWidth = 0;
+    opt.state |= QStyle::State_Sunken;
+    const QMargins m = box->textMargins();
+    // A line box keeps 2 px of its own each side of the text.
+    const int room = box->style()->subElementRect(QStyle::SE_LineEditContents, &opt, box).width() - m.left()
+        - m.right() - 2 * 2;
+    QFont font = box->font();
+    double points = font.pointSizeF();
+    while (points > 6 && QFontMetrics(font).horizontalAdvance(widest) > room) {
+        points -= 0.25;
+        font.setPointSizeF(points);
+    }
+    box->setFont(font);
+}
+
+QString WidestNameText(const QFont &font, const QString &prefix)
+{
+    const QFontMetrics metrics(font);
+    QString widest;
+    int most = -1;
+    for (char c = ' '; c <= '~'; ++c) {
+        const QString text = prefix + QString(6, QLatin1Char(c));
+        const int width = metrics.size(0, text).width();
+        if (width > most) {
+            most = width;
+            widest = text;
+        }
+    }
+    return widest;
 }
 
 } // namespace kvt

@@ -7,6 +7,7 @@
 // coordinates on a back buffer, so the drawing survives being covered.
 // Setting the background clears what was drawn.
 class QLabel;
+class QLineEdit;
 
 namespace kvt {
 
@@ -14,6 +15,12 @@ namespace kvt {
 // fits its box: the designed places and sizes hold while this platform's
 // fonts, wider than those the layout was drawn for, still show every letter.
 void FitFontToBox(QLabel *label);
+// The same for a line box and the widest text it will hold, inside its
+// frame and inner margins.
+void FitFontToLineBox(QLineEdit *box, const QString &widest);
+// `prefix` and six of the widest character a receiver's name can show
+// (printable ASCII, "@" on most fonts) in `font`: the widest name text.
+QString WidestNameText(const QFont &font, const QString &prefix = {});
 
 class PictureBox : public QWidget {
     Q_OBJECT

@@ -2,6 +2,7 @@
 // at run time: one line per window.
 #include "tests/labelfit/labelfit.h"
 
+#include "legacy/files/settingsfile.h"
 #include "legacy/line/module1.h"
 #include "legacy/mainscreen/frmabout.h"
 #include "legacy/mainscreen/frmchecknet.h"
@@ -25,6 +26,16 @@ void OwnFolders()
     static QTemporaryDir home, ports;
     qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
     qputenv("KESTA_COM_DIR", ports.path().toLocal8Bit());
+}
+
+// Six of the widest character a name can hold (from a receiver or a file).
+QString WidestName(const QFont &font)
+{
+    QString allowed;
+    for (char c = ' '; c <= '~'; ++c)
+        if (IsAllowedNameCharacter(c))
+            allowed += QLatin1Char(c);
+    return labelfit::WidestName(font, allowed);
 }
 
 // A receiver with the widest name and a band up in the 900 MHz.
@@ -71,6 +82,15 @@ std::unique_ptr<QWidget> MainScreen()
     }
     form->panel(0).lbRname->setText(QString::fromStdString(LoadedNameText(64, "PASTOR")));
     form->panel(1).lbRname->setText(QString::fromStdString(FrequencyText(0x91F9)));
+    // Names of six of the widest characters a name can hold, as a loaded
+    // file and as the address-and-name view show them.
+    const QFont nameFont = form->panel(2).lbRname->font();
+    int next = 2;
+    for (const QString &name : {WidestName(nameFont), QStringLiteral("@@@@@@"),
+                                QStringLiteral("WWWWWW"), QStringLiteral("MMMMMM")}) {
+        form->panel(next++).lbRname->setText(QString::fromStdString(LoadedNameText(64, name.toStdString())));
+        form->panel(next++).lbRname->setText(QString::fromStdString(AddressNameText(64, name.toStdString())));
+    }
     if (form->panel(0).BatV->text() != QStringLiteral("100%"))
         qFatal("the battery label shows \"%s\", not 100%%", qPrintable(form->panel(0).BatV->text()));
     return form;
@@ -113,6 +133,11 @@ std::unique_ptr<QWidget> DetailPage()
     if (page->DropA->font().pointSizeF() != page->font().pointSizeF())
         qFatal("seven digits of drops do not fit at the page's size");
     page->BatV->setText(QStringLiteral("100%"));
+    // The name box with a name of six of the widest characters a name can
+    // hold ("@@@@@@" on most fonts).
+    page->txtRName->setText(labelfit::Widest(page->txtRName->font(),
+                                              {WidestName(page->txtRName->font()), QStringLiteral("@@@@@@"),
+                                               QStringLiteral("WWWWWW"), QStringLiteral("MMMMMM")}));
     return page;
 }
 

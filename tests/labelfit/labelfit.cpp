@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QStyle>
+#include <QStyleOption>
 
 #include <algorithm>
 
@@ -125,9 +126,34 @@ QString WidestName(const QFont &font, const QString &allowed, int length)
     return Widest(font, letters).repeated(length);
 }
 
+// The room a line box gives its text: inside the frame the style draws, its
+// text margins and the box's own inner margin of 2 px each side.
+int LineBoxRoom(const QLineEdit *e)
+{
+    QStyleOptionFrame opt;
+    opt.initFrom(e);
+    opt.rect = e->contentsRect();
+    opt.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e) : 0;
+    opt.midLineWidth = 0;
+    opt.state |= QStyle::State_Sunken;
+    const QRect r = e->style()->subElementRect(QStyle::SE_LineEditContents, &opt, e);
+    const QMargins m = e->textMargins();
+    return r.width() - m.left() - m.right() - 2 * 2;
+}
+
 std::vector<QString> Check(QWidget *root, bool textsApart)
 {
     std::vector<QString> faults;
+    // A line box scrolls a text wider than its room: a part is cut.
+    for (const QLineEdit *e : root->findChildren<QLineEdit *>()) {
+        if (!Shows(e, root) || e->text().isEmpty() || e->echoMode() != QLineEdit::Normal)
+            continue;
+        const int width = QFontMetrics(e->font()).horizontalAdvance(e->text());
+        const int room = LineBoxRoom(e);
+        if (width > room)
+            faults.push_back(QStringLiteral("line box \"%1\" is %2 px wide in a box of %3 px")
+                                 .arg(e->text()).arg(width).arg(room));
+    }
     const auto labels = root->findChildren<QLabel *>();
     for (const QLabel *l : labels) {
         if (!Shows(l, root) || !IsTextLabel(l))

@@ -1,6 +1,7 @@
 #pragma once
-// Checks a window for text that does not show whole: a label whose text is
-// wider than its box, or whose text lies over a sibling control.
+// Checks a window for text that does not show whole: a label or a line box
+// whose text is wider than its box, or a label whose text lies over a
+// sibling control.
 #include <QFont>
 #include <QStringList>
 #include <QWidget>

@@ -15,9 +15,11 @@
 #include "sim/simulator.h"
 
 #include <algorithm>
+#include <set>
 #include <QApplication>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -33,7 +35,7 @@ struct Screen {
     sim::Simulator sim;
     std::unique_ptr<frmMain> form;
 
-    explicit Screen(std::initializer_list<int> addresses, int retry = 0, bool qor = false)
+    explicit Screen(const std::vector<int> &addresses, int retry = 0, bool qor = false)
         : sim(bank(addresses))
     {
         qputenv("KESTA_COM_DIR", dir.path().toLocal8Bit());
@@ -50,7 +52,7 @@ struct Screen {
         form->ConfirmQuit = [] { return true; };
         form->Form_Load();
     }
-    static sim::Bank bank(std::initializer_list<int> addresses)
+    static sim::Bank bank(const std::vector<int> &addresses)
     {
         sim::Bank b;
         for (int a : addresses)
@@ -339,6 +341,109 @@ TEST(Views, PagedFullAndHidden)
     EXPECT_FALSE(f.panel(63).RcvPanel->isVisibleTo(&f));
     f.mnuHide_Click();
     EXPECT_TRUE(f.panel(63).RcvPanel->isVisibleTo(&f));
+}
+
+namespace {
+
+// The widget on top at the middle of `w`: `w` itself (or a child) when it
+// shows, a panel of the page in front or the backdrop when it is covered.
+bool ShowsOnTop(QWidget *w)
+{
+    QWidget *window = w->window();
+    if (!w->isVisible())
+        return false;
+    const QWidget *top = window->childAt(window->mapFromGlobal(w->mapToGlobal(w->rect().center())));
+    return top == w || w->isAncestorOf(top);
+}
+
+// The panel a widget belongs to, or -1.
+int PanelOf(frmMain &f, const QWidget *w)
+{
+    for (int i = 0; i < f.panelCount(); ++i)
+        if (f.panel(i).RcvPanel->isAncestorOf(w))
+            return i;
+    return -1;
+}
+
+// Tab from the focused control until the focus comes back to it: every
+// control the focus stops on, in order.
+std::vector<QWidget *> TabWalk(QWidget *start)
+{
+    std::vector<QWidget *> seen;
+    start->setFocus();
+    for (int k = 0; k < 300; ++k) {
+        QWidget *now = QApplication::focusWidget();
+        if (!now)
+            break;
+        QTest::keyClick(now, Qt::Key_Tab);
+        seen.push_back(QApplication::focusWidget());
+        if (seen.back() == start)
+            break;
+    }
+    return seen;
+}
+
+} // namespace
+
+TEST(Views, OnlyPanelsInFrontTakeTheFocus)
+{
+    // 40 receivers: panels 32..39 are page 2's, behind page 1's panels.
+    std::vector<int> addresses;
+    for (int a = 1; a <= 40; ++a)
+        addresses.push_back(a);
+    Screen s(addresses);
+    frmMain &f = *s.form;
+    ASSERT_EQ(module1().ReceiverCount, 40);
+    f.show();
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+
+    // Each view and page: every stop of the walk shows, and every enabled
+    // button that shows is a stop.
+    const auto check = [&](const char *view, int firstPanel, int endPanel) {
+        const std::vector<QWidget *> walk = TabWalk(f.cmdPage1->isVisible() ? static_cast<QWidget *>(f.cmdPage1)
+                                                                           : f.panel(0).Mute);
+        std::set<int> panels;
+        for (QWidget *w : walk) {
+            ASSERT_NE(w, nullptr) << view;
+            EXPECT_TRUE(ShowsOnTop(w)) << view << ": the focus stops on " << w->metaObject()->className()
+                                       << " of panel " << PanelOf(f, w) << ", out of sight";
+            if (PanelOf(f, w) >= 0)
+                panels.insert(PanelOf(f, w));
+        }
+        std::set<int> want;
+        for (int i = firstPanel; i < endPanel; ++i)
+            want.insert(i);
+        EXPECT_EQ(panels, want) << view;
+    };
+    check("page 1", 0, 32);
+    f.cmdPage2->click();
+    check("page 2", 32, 40);
+    f.ScreenWidthPixels = [] { return 1024; };
+    f.mnuFullView_Click();
+    check("full view", 0, 40);
+    f.mnuFullView_Click();
+    check("paged view again", 0, 32);
+
+    // Space on a button of page 2 while page 1 is in front sends nothing,
+    // also on one that held the focus as its page went behind.
+    s.sim.clearLog();
+    QTest::keyClick(f.panel(33).Mute, Qt::Key_Space);
+    QTest::keyClick(f.panel(33).More, Qt::Key_Space);
+    f.cmdPage2->click();
+    f.panel(34).Mute->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), f.panel(34).Mute);
+    f.cmdPage1->click();
+    EXPECT_NE(QApplication::focusWidget(), f.panel(34).Mute);
+    QTest::keyClick(f.panel(34).Mute, Qt::Key_Space);
+    EXPECT_EQ(s.sent(), std::vector<std::string> {});
+    EXPECT_FALSE(module1().ReceiverTable[33].Muted);
+    EXPECT_FALSE(module1().ReceiverTable[34].Muted);
+    EXPECT_FALSE(s.sim.receiver(34)->muted);
+    // The same key on a button in front still mutes its receiver.
+    QTest::keyClick(f.panel(1).Mute, Qt::Key_Space);
+    EXPECT_EQ(s.sent(), std::vector<std::string> {"#02B1\r"});
+    f.hide();
 }
 
 namespace {

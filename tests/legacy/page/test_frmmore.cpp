@@ -11,6 +11,8 @@
 #include "sim/simulator.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
 #include <QTabBar>
 #include <QWindow>
 
@@ -448,6 +450,128 @@ TEST_F(Page, KeyboardClickOnASquelchButtonSendsTheSquelchUnchanged)
     QTimer::singleShot(0, &page, [this] { QTest::mouseRelease(page.cmdSQinc, Qt::LeftButton); });
     QTest::mousePress(page.cmdSQinc, Qt::LeftButton);
     EXPECT_EQ(sent(), std::vector<std::string> {"#07F15\r"});
+}
+
+TEST_F(Page, EveryClickOnASquelchButtonStepsOnce)
+{
+    // A click as the mouse delivers it: a press (the second of a
+    // double-click comes as a double-click event), then the release while
+    // the press handles its events.
+    const auto click = [this](QPushButton *b, bool secondOfDouble, int holdMs = 0) {
+        QTimer::singleShot(holdMs, &page, [b] { QTest::mouseRelease(b, Qt::LeftButton); });
+        if (secondOfDouble)
+            QTest::mouseDClick(b, Qt::LeftButton);
+        else
+            QTest::mousePress(b, Qt::LeftButton);
+        // A press that started no hold leaves the release to the loop.
+        QCoreApplication::processEvents();
+    };
+    // A double-click on ">" from 20: two steps.
+    click(page.cmdSQinc, false);
+    click(page.cmdSQinc, true);
+    EXPECT_EQ(sent(), (std::vector<std::string> {"#07F15\r", "#07F16\r"}));
+    // Four quick clicks: two double-clicks in a row.
+    simulator.clearLog();
+    for (int k = 0; k < 4; ++k)
+        click(page.cmdSQinc, k % 2 == 1);
+    EXPECT_EQ(sent(), (std::vector<std::string> {"#07F17\r", "#07F18\r", "#07F19\r", "#07F1A\r"}));
+    // The same down with "<".
+    simulator.clearLog();
+    click(page.cmdSQdec, false);
+    click(page.cmdSQdec, true);
+    EXPECT_EQ(sent(), (std::vector<std::string> {"#07F19\r", "#07F18\r"}));
+    EXPECT_EQ(module1().ReceiverTable[0].Squelch, 24);
+    EXPECT_EQ(page.SquelchText->text(), " 24");
+    // The second press of a double-click held down repeats as any hold.
+    simulator.clearLog();
+    click(page.cmdSQinc, false);
+    click(page.cmdSQinc, true, 1000);
+    const auto s = sent();
+    ASSERT_EQ(s.size(), 2u);
+    EXPECT_EQ(s[0], "#07F19\r");
+    EXPECT_GT(kvtpage::HexValue(s[1].substr(4, 2)), 26) << s[1];
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(Page, EditingKeysInTheKeyedBoxesEditAsInAnyBox)
+{
+    // Each key with the text this platform's keyboards give it; the box
+    // must do what a line box without a key handler does, say nothing and
+    // send nothing.
+    struct Key {
+        const char *name;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        const char *text;
+    };
+    const Key keys[] = {
+        {"Delete", Qt::Key_Delete, Qt::NoModifier, "\x7f"},
+        {"Backspace", Qt::Key_Backspace, Qt::NoModifier, "\b"},
+        {"Left", Qt::Key_Left, Qt::NoModifier, ""},
+        {"Right", Qt::Key_Right, Qt::NoModifier, ""},
+        {"Shift+Left", Qt::Key_Left, Qt::ShiftModifier, ""},
+        {"Home", Qt::Key_Home, Qt::NoModifier, ""},
+        {"End", Qt::Key_End, Qt::NoModifier, ""},
+        {"Shift+Home", Qt::Key_Home, Qt::ShiftModifier, ""},
+        {"Ctrl+A", Qt::Key_A, Qt::ControlModifier, "\x01"},
+        {"Ctrl+C", Qt::Key_C, Qt::ControlModifier, "\x03"},
+        {"Ctrl+X", Qt::Key_X, Qt::ControlModifier, "\x18"},
+        {"Ctrl+V", Qt::Key_V, Qt::ControlModifier, "\x16"},
+        {"Ctrl+Z", Qt::Key_Z, Qt::ControlModifier, "\x1a"},
+        {"Shift+Delete", Qt::Key_Delete, Qt::ShiftModifier, "\x7f"},
+    };
+    const std::pair<QLineEdit *, const char *> boxes[] = {
+        {page.txtAddr, "txtAddr"}, {page.txtRName, "txtRName"}, {page.txtFreq, "txtFreq"}};
+    QLineEdit plain;
+    for (const auto &[box, boxName] : boxes) {
+        for (const Key &k : keys) {
+            SCOPED_TRACE(std::string(boxName) + " " + k.name);
+            QApplication::clipboard()->setText(QStringLiteral("47"));
+            for (QLineEdit *e : {box, &plain}) {
+                e->setText(QStringLiteral("12345"));
+                e->setCursorPosition(2);
+                e->setSelection(1, 2);
+                e->setCursorPosition(2);
+                QKeyEvent press(QEvent::KeyPress, k.key, k.modifiers, QString::fromLatin1(k.text));
+                QApplication::sendEvent(e, &press);
+            }
+            EXPECT_EQ(box->text().toStdString(), plain.text().toStdString());
+            EXPECT_EQ(box->cursorPosition(), plain.cursorPosition());
+            EXPECT_EQ(box->selectedText().toStdString(), plain.selectedText().toStdString());
+            EXPECT_TRUE(messages.empty()) << messages.front();
+            messages.clear();
+        }
+    }
+    // The keys did edit: Delete took the character after the cursor, the
+    // paste put the clipboard in.
+    for (const char *text : {"\x7f", "\x16"}) {
+        page.txtRName->setText(QStringLiteral("ABCDEF"));
+        page.txtRName->setCursorPosition(0);
+        const bool paste = text[0] == '\x16';
+        QKeyEvent press(QEvent::KeyPress, paste ? Qt::Key_V : Qt::Key_Delete,
+                        paste ? Qt::ControlModifier : Qt::NoModifier, QString::fromLatin1(text));
+        QApplication::sendEvent(page.txtRName, &press);
+        EXPECT_EQ(page.txtRName->text(), paste ? "47ABCDEF" : "BCDEF");
+    }
+    EXPECT_TRUE(sent().empty());
+
+    // Pasted text the key filter would refuse is refused on Enter, as text
+    // pasted by the box's own menu: the message, nothing on the line, the
+    // receiver's name back in the box.
+    QApplication::clipboard()->setText(QStringLiteral("A#B"));
+    page.txtRName->clear();
+    QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier, QStringLiteral("\x16"));
+    QApplication::sendEvent(page.txtRName, &paste);
+    EXPECT_EQ(page.txtRName->text(), "A#B");
+    QTest::keyClick(page.txtRName, Qt::Key_Return);
+    EXPECT_EQ(messages, std::vector<std::string> {"Please enter 0-9 or A-Z or +-*/"});
+    EXPECT_TRUE(sent().empty());
+    EXPECT_EQ(page.txtRName->text(), "MIC1  ");
+    // A refused character typed is still refused at once.
+    messages.clear();
+    QTest::keyClick(page.txtRName, Qt::Key_NumberSign);
+    EXPECT_EQ(messages, std::vector<std::string> {"Please enter 0-9 or A-Z or +-*/"});
+    EXPECT_EQ(page.txtRName->text(), "MIC1  ");
 }
 
 int main(int argc, char **argv)
