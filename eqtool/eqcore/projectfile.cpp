@@ -331,8 +331,8 @@ ProjectReadResult ParseProject(const std::string& text) {
   d.targetLoaded = targetLoaded != 0;
   const auto n = static_cast<std::size_t>(d.gridCount);
   // Levels in dB, within what the fit and the graphs take: a level far
-  // beyond would let the next fit step overflow the sums and designs it
-  // makes from them, and the project could no longer be saved.
+  // beyond would let the sums made of it (the residual, the EQ total, the
+  // fit's cost) overflow, and the project could no longer be saved.
   auto level = [&](double& v, const std::string& what) {
     if (!r.Real(v, what.c_str())) return false;
     if (std::fabs(v) > kMaxProjectLevelDb)
@@ -486,6 +486,17 @@ void SetGroupSlot(ProjectGroup& group, int slot, const ProjectData& data) {
     group.groupNumerator[s][i] = q.numerator;
     group.groupDenominator[s][i] = q.denominator;
   }
+}
+
+void ClearGroupSlot(ProjectGroup& group, int slot) {
+  if (slot < 0 || slot >= kGroupSlots) return;
+  const auto s = static_cast<std::size_t>(slot);
+  group.groupFc[s] = {};
+  group.groupBw[s] = {};
+  group.groupGain[s] = {};
+  group.groupNumerator[s] = {};
+  group.groupDenominator[s] = {};
+  group.groupWords[s] = {};
 }
 
 bool GroupSlotHoldsProject(const ProjectGroup& group, int slot) {

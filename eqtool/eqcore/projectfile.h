@@ -25,10 +25,13 @@ inline constexpr int kMaxProjectPath = 511;
 // enough that the Q bar's hundredths stay whole numbers.
 inline constexpr double kMaxSectionQ = 1e6;
 // The largest magnitude of a stored level (curves other than the grid, and
-// section responses): twice a curve file's largest level, the widest residual
-// two curve files make, and far enough below where the fit's section designs
-// on such a residual overflow.
-inline constexpr double kMaxProjectLevelDb = 2 * kMaxLevelDb;
+// section responses). Not a bound on what a curve may look like: the
+// straight-line extensions of the curve reader's steepest files reach some
+// 1e20 dB, and a fit leaves the residual beyond any fixed number of dB.
+// Only magnitudes that break what is done with them are refused: the window
+// and the fit add up to 34 stored levels per point (target, source, 32
+// responses) and the fit sums 660 such residuals, which must stay finite.
+inline constexpr double kMaxProjectLevelDb = 1e300;
 
 // The section parameters of ten projects, kept for the group download and
 // the PIC export. Reset does not clear them.
@@ -101,6 +104,10 @@ void ApplyProject(const ProjectData& data, EqModel& model, ProjectGroup& group,
 // Puts the 32 section parameters of a read project into group slot `slot`
 // and designs the slot's sections from them.
 void SetGroupSlot(ProjectGroup& group, int slot, const ProjectData& data);
+
+// Empties group slot `slot`: parameters, design and words all zero, as at
+// start.
+void ClearGroupSlot(ProjectGroup& group, int slot);
 
 // Whether group slot `slot` holds a project's sections. A slot that never
 // had a project is all zeros, while every project this tool writes has its

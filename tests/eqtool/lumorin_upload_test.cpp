@@ -295,8 +295,7 @@ private slots:
             form.LoadGroupSlotFile(slot, slotFiles[9]);
         form.LoadProjectFile(half);
         QCOMPARE(form.statusText(),
-                 QStringLiteral("File:%1 Loaded; group slots EQ0, EQ1, EQ2, EQ3, EQ4 taken from it, "
-                                "EQ5, EQ6, EQ7, EQ8, EQ9 empty in it and cleared\n")
+                 QStringLiteral("File:%1 Loaded; EQ5..EQ9 cleared (empty in it), EQ0..EQ4 taken from it\n")
                      .arg(half));
         for (int slot = 0; slot < 10; ++slot) {
             QAction *item = form.groupSlotItems[static_cast<std::size_t>(slot)];
