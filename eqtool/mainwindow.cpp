@@ -107,7 +107,8 @@ public:
         const int width = contentsRect().width();
         if (fm.horizontalAdvance(line) <= width)
             return line;
-        const qsizetype at = m_part.isEmpty() ? -1 : line.indexOf(m_part);
+        // The part follows the text's "File:" (or "Target File:").
+        const qsizetype at = m_part.isEmpty() ? -1 : line.indexOf(m_part, line.indexOf(QLatin1Char(':')) + 1);
         if (at >= 0) {
             const QString before = line.left(at);
             const QString after = line.mid(at + m_part.size());
@@ -694,7 +695,8 @@ void TForm1::LoadTargetFile(const QString &path)
         return;
     Edit1->setText(qs(eqcore::DisplayNameFromPath(path.toStdString())));
     guarded([&] { model.LoadTargetCurve(path.toStdString()); });
-    showStatus(model.statusText);
+    // A long file name gives way to the reason after it.
+    showStatus(model.statusText, eqcore::DisplayNameFromPath(path.toStdString()));
     showFitDisplay();
     model.redrawPending = true;
 }
@@ -737,7 +739,7 @@ void TForm1::LoadSourceFile(const QString &path)
     guarded([&] { ok = model.LoadSourceCurve(path.toStdString()); });
     if (!ok)
         Edit24->clear();
-    showStatus(model.statusText);
+    showStatus(model.statusText, eqcore::DisplayNameFromPath(path.toStdString()));
     showFitDisplay();
     model.redrawPending = true;
 }

@@ -431,6 +431,12 @@ private slots:
         const QString refused = form->statusVisibleText();
         QVERIFY2(refused.contains(QStringLiteral(" Not Loaded  !!! line ")), qPrintable(refused));
         QVERIFY(fits());
+        // A curve file's long name gives way to the reason after it.
+        form->LoadTargetFile(dir.filePath(QString(95, QLatin1Char('t')) + QStringLiteral(".dat")));
+        const QString curve = form->statusVisibleText();
+        QVERIFY2(curve.startsWith(QStringLiteral("Target File:")) && curve.endsWith(QStringLiteral(" Open Failed  !!! ")),
+                 qPrintable(curve));
+        QVERIFY(fits());
         // A short text is shown whole.
         const QString shortPath = file(QStringLiteral("a.prj"));
         form->SaveProjectFile(shortPath);
