@@ -32,6 +32,12 @@ inline constexpr double kMaxSectionQ = 1e6;
 // and the fit add up to 34 stored levels per point (target, source, 32
 // responses) and the fit sums 660 such residuals, which must stay finite.
 inline constexpr double kMaxProjectLevelDb = 1e300;
+// The largest magnitude of a stored curve that is a sum of the others (the
+// residual, the plotted residual, the source plus EQ, the EQ total): a load
+// makes them again from the target, the source and the responses, which may
+// add up to 34 levels of kMaxProjectLevelDb. So whatever Lumorin saves after
+// loading a project also loads.
+inline constexpr double kMaxProjectSumDb = 64 * kMaxProjectLevelDb;
 
 // The section parameters of ten projects, kept for the group download and
 // the PIC export. Reset does not clear them.
@@ -88,7 +94,8 @@ struct ProjectReadResult {
 };
 // Reads and checks a whole project: paths of at most 511 bytes, a grid count
 // of at most 22 050, every value a finite number, nothing missing, every
-// stored level within kMaxProjectLevelDb, every section parameter (of the
+// stored level within kMaxProjectLevelDb (the sums within kMaxProjectSumDb),
+// every section parameter (of the
 // bank and of the group slots) within what the design takes. Reals may
 // carry a decimal comma instead of the point.
 ProjectReadResult ParseProject(const std::string& text);

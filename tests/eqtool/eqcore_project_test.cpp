@@ -360,7 +360,7 @@ TEST(ProjectFile, StoredLevelsBeyondTheLimitAreRefusedWithTheirLine) {
   const RefusedLine cases[] = {
       {"a target level of 1e308", 5168 + 10, "1e308", "a value of the target curve 1E308 dB lies beyond 1E300 dB"},
       {"a source level just past the limit", 5828, "-1.000001e300", "a value of the source curve"},
-      {"a residual level", 6488 + 300, "1e301", "a value of the residual curve"},
+      {"a residual level", 6488 + 300, "7e301", "a value of the residual curve 7E301 dB lies beyond 6.4E301 dB"},
       {"a plotted residual level", 7148 + 1, "-1e308", "a value of the plotted residual"},
       {"a source-plus-EQ level", 7808 + 2, "1.7e308", "a value of the source plus EQ"},
       {"the EQ total's last level", 8468 + 659, "1e305", "a value of the EQ total"},
@@ -374,7 +374,7 @@ TEST(ProjectFile, StoredLevelsBeyondTheLimitAreRefusedWithTheirLine) {
   for (const auto& [index, value] : std::vector<std::pair<std::size_t, std::string>>{
            {5168, "-2160.004929"}, {5828, "-2000.5"}, {6488 + 5, "4000"}, {7808 + 2, "3000"},
            {9128 + 31 * 660 + 5, "2001"}, {8468, "-98765432109876543210.123456"}, {6488 + 7, "1e300"},
-           {5168 + 1, "-1e300"}}) {
+           {5168 + 1, "-1e300"}, {6488 + 9, "-6.4e301"}, {7808 + 5, "3.3e301"}}) {
     const ProjectReadResult r = ParseProject(WithLine(lines, index, value));
     EXPECT_TRUE(r.ok) << value << " at " << index + 1 << ": " << r.error;
   }

@@ -326,6 +326,45 @@ private slots:
         }
     }
 
+    // Stored levels at the largest magnitude a load takes (far beyond what
+    // curve files make) are drawn, exported, fitted and saved again without
+    // a crash or a value that is not a number.
+    void levelsAtTheLoadsLimitAreDrawnExportedAndSaved()
+    {
+        const QString plain = file(QStringLiteral("plain-limit.prj"));
+        form->SaveProjectFile(plain);
+        QList<QByteArray> lines = FileBytes(plain).split('\n');
+        // The six level curves and the 32 responses, 660 lines each from 5168.
+        for (int i = 5168; i < 9128 + 32 * 660; ++i)
+            lines[i] = i < 5828 ? "1e300" : i < 6488 ? "-1e300" : i < 9128 ? "0" : "-1e300"; // target, source, sums, responses
+        const QString limit = file(QStringLiteral("limit.prj"));
+        WriteBytes(limit, lines.join('\n'));
+        form->LoadProjectFile(limit);
+        QVERIFY2(form->statusText().startsWith(QStringLiteral("File:%1 Loaded").arg(limit)), qPrintable(form->statusText()));
+        form->RedrawCurves();
+        const QString curve = file(QStringLiteral("limit.flt"));
+        form->SaveCurveFile(curve, eqcore::TargetPlusEqExportCurve(form->model));
+        QCOMPARE(form->statusText(), QStringLiteral("File:%1 Saved\n").arg(curve));
+        QVERIFY(!FileBytes(curve).contains("nan") && !FileBytes(curve).contains("inf"));
+        form->model.fitSpeed = eqcore::FitSpeed::Fast;
+        form->model.autoTuneIndex = 0;
+        form->fit.runToEnd();
+        form->RedrawCurves();
+        // The residual now adds up the loaded levels, beyond any one of them.
+        double largest = 0;
+        for (int i = 0; i < form->model.grid.gridCount; ++i)
+            largest = std::max(largest, std::fabs(form->model.residualCurve[static_cast<std::size_t>(i)]));
+        QVERIFY2(largest > 10 * eqcore::kMaxProjectLevelDb, qPrintable(QString::number(largest)));
+        const QString again = file(QStringLiteral("limit-again.prj"));
+        form->SaveProjectFile(again);
+        QCOMPARE(form->statusText(), QStringLiteral("File:%1 Saved\n").arg(again));
+        // What it saved from them loads back, its sums included.
+        form->LoadProjectFile(again);
+        QVERIFY2(form->statusText().startsWith(QStringLiteral("File:%1 Loaded").arg(again)), qPrintable(form->statusText()));
+        form->LoadGroupSlotFile(3, again);
+        QCOMPARE(form->statusText(), QStringLiteral("File:%1 Loaded into EQ3\n").arg(again));
+    }
+
     // A slot whose file was refused is no longer ticked, and a project saved
     // then stores it empty: loaded later, it does not come back as taken
     // from the project with the sections of the file it held before.
