@@ -95,9 +95,8 @@ struct ProjectReadResult {
 // Reads and checks a whole project: paths of at most 511 bytes, a grid count
 // of at most 22 050, every value a finite number, nothing missing, every
 // stored level within kMaxProjectLevelDb (the sums within kMaxProjectSumDb),
-// every section parameter (of the
-// bank and of the group slots) within what the design takes. Reals may
-// carry a decimal comma instead of the point.
+// every section parameter (of the bank and of the group slots) within what
+// the design takes. Reals may carry a decimal comma instead of the point.
 ProjectReadResult ParseProject(const std::string& text);
 
 // Puts a read project into the model, group slots and extras, the way
