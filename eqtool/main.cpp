@@ -18,9 +18,12 @@ int main(int argc, char *argv[])
         if (instance.error().empty())
             return 1;
         // No lock to be had (no private folder, a full disk): refuse to start
-        // rather than run twice or share with other users, and say why.
-        const QString why = QString::fromStdString(instance.error())
-            + QStringLiteral(" Lumorin does not start. Set XDG_RUNTIME_DIR to a folder of your own.");
+        // rather than run twice or share with other users; say why, and what
+        // to do where something fits the cause.
+        QString why = QString::fromStdString(instance.error()) + QStringLiteral(" Lumorin does not start.");
+        const std::string advice = instance.advice();
+        if (!advice.empty())
+            why += QLatin1Char(' ') + QString::fromStdString(advice);
         std::fprintf(stderr, "%s\n", qPrintable(why));
         QApplication app(argc, argv);
         QMessageBox::critical(nullptr, QStringLiteral("Lumorin"), why);

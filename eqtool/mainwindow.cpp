@@ -85,28 +85,53 @@ QLineEdit *makeEdit(QWidget *parent, const QString &name, int left, int top, int
 }
 
 // The status line: one line of text that never asks for more room than the
-// window gives it. A long text ("File:<long path> Open Failed") is cut with
-// an ellipsis inside the line's own width; the whole text stays the label's
-// text and its tooltip.
+// window gives it. A text too long for the line first has its file path
+// shortened in the middle ("File:/home/…/show.prj Saved"), so the result
+// that follows the path stays in sight; only what still does not fit is cut
+// at the end. The whole text stays the label's text and its tooltip.
 class StatusLine : public QLabel {
 public:
     using QLabel::QLabel;
     QSize sizeHint() const override { return {0, fontMetrics().height()}; }
     QSize minimumSizeHint() const override { return {0, fontMetrics().height()}; }
 
-protected:
-    void paintEvent(QPaintEvent *) override
+    void setShortenedPart(const QString &part) { m_part = part; update(); }
+
+    QString visibleText() const
     {
-        QPainter p(this);
-        const QRect r = contentsRect();
         QString line = text();
         const qsizetype end = line.indexOf(QLatin1Char('\n'));
         if (end >= 0)
             line.truncate(end);
-        p.setPen(palette().color(foregroundRole()));
-        p.drawText(r, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                   fontMetrics().elidedText(line, Qt::ElideRight, r.width()));
+        const QFontMetrics fm = fontMetrics();
+        const int width = contentsRect().width();
+        if (fm.horizontalAdvance(line) <= width)
+            return line;
+        // The part follows the text's "File:" (or "Target File:").
+        const qsizetype at = m_part.isEmpty() ? -1 : line.indexOf(m_part, line.indexOf(QLatin1Char(':')) + 1);
+        if (at >= 0) {
+            const QString before = line.left(at);
+            const QString after = line.mid(at + m_part.size());
+            const QString ellipsis(QChar(0x2026));
+            const int room = width - fm.horizontalAdvance(before + after);
+            QString part = fm.elidedText(m_part, Qt::ElideMiddle, room);
+            if (part.isEmpty() || fm.horizontalAdvance(part) > room)
+                part = ellipsis;
+            line = before + part + after;
+        }
+        return fm.elidedText(line, Qt::ElideRight, width);
     }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setPen(palette().color(foregroundRole()));
+        p.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, visibleText());
+    }
+
+private:
+    QString m_part;
 };
 
 } // namespace
@@ -567,21 +592,30 @@ void TForm1::showException(const QString &text)
     box.exec();
 }
 
-void TForm1::showStatus(const std::string &text)
+void TForm1::showStatus(const std::string &text, const std::string &path)
 {
     // The model's text is the one line shown: a handler that shows it again
     // (Reset, a curve load) never brings back a text the line has dropped.
     model.statusText = text;
     const QString t = qs(text);
+    auto *line = static_cast<StatusLine *>(statusSimpleText);
     if (statusSimpleText->text() != t) {
         statusSimpleText->setText(t);
         statusSimpleText->setToolTip(t.trimmed());
+        line->setShortenedPart(qs(path));
+    } else if (!path.empty()) {
+        line->setShortenedPart(qs(path));
     }
 }
 
 QString TForm1::statusText() const
 {
     return statusSimpleText->text();
+}
+
+QString TForm1::statusVisibleText() const
+{
+    return static_cast<const StatusLine *>(statusSimpleText)->visibleText();
 }
 
 void TForm1::showFitDisplay()
@@ -661,7 +695,8 @@ void TForm1::LoadTargetFile(const QString &path)
         return;
     Edit1->setText(qs(eqcore::DisplayNameFromPath(path.toStdString())));
     guarded([&] { model.LoadTargetCurve(path.toStdString()); });
-    showStatus(model.statusText);
+    // A long file name gives way to the reason after it.
+    showStatus(model.statusText, eqcore::DisplayNameFromPath(path.toStdString()));
     showFitDisplay();
     model.redrawPending = true;
 }
@@ -704,7 +739,7 @@ void TForm1::LoadSourceFile(const QString &path)
     guarded([&] { ok = model.LoadSourceCurve(path.toStdString()); });
     if (!ok)
         Edit24->clear();
-    showStatus(model.statusText);
+    showStatus(model.statusText, eqcore::DisplayNameFromPath(path.toStdString()));
     showFitDisplay();
     model.redrawPending = true;
 }

@@ -257,6 +257,8 @@ public:
     // Runs when a download has ended (on the window's thread).
     std::function<void()> onDownloadFinished;
     QString statusText() const;
+    // The status line's first line as it is drawn at its present width.
+    QString statusVisibleText() const;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -273,7 +275,9 @@ private:
     void fitTimerTimeout();
     void finishFit();
     void updateCommandStates();
-    void showStatus(const std::string &text);
+    // `path`, when given, is the part of `text` the status line shortens in
+    // its middle when the whole does not fit, so the result after it shows.
+    void showStatus(const std::string &text, const std::string &path = {});
     void showFitDisplay();
     void pushRowsToModel();
     void pullRowsFromModel();

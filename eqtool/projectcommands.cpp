@@ -108,23 +108,33 @@ bool TForm1::writeExport(const QString &path, const std::string &text)
     std::string error;
     if (platform::WriteFileReplacing(path.toStdString(), text, &error)) {
         // A success replaces an earlier failure on the status line.
-        showStatus("File:" + path.toStdString() + " Saved\n");
+        showStatus("File:" + path.toStdString() + " Saved\n", path.toStdString());
         return true;
     }
-    showStatus("File:" + path.toStdString() + " Save Failed  !!! " + error + "\n");
+    showStatus("File:" + path.toStdString() + " Save Failed  !!! " + error + "\n", path.toStdString());
     return false;
 }
 
 namespace {
 
-// "EQ0..EQ9" for all ten slots, else "EQ1, EQ4".
+// The slots in order, three or more in a row as a range: "EQ0..EQ9",
+// "EQ0..EQ4, EQ7", "EQ1, EQ4". Short enough for the status line to show
+// whole.
 QString SlotList(const std::vector<int> &list)
 {
-    if (static_cast<int>(list.size()) == eqcore::kGroupSlots)
-        return QStringLiteral("EQ0..EQ%1").arg(eqcore::kGroupSlots - 1);
     QStringList names;
-    for (int s : list)
-        names << QStringLiteral("EQ%1").arg(s);
+    for (std::size_t i = 0; i < list.size();) {
+        std::size_t j = i;
+        while (j + 1 < list.size() && list[j + 1] == list[j] + 1)
+            ++j;
+        if (j - i >= 2) {
+            names << QStringLiteral("EQ%1..EQ%2").arg(list[i]).arg(list[j]);
+        } else {
+            for (std::size_t k = i; k <= j; ++k)
+                names << QStringLiteral("EQ%1").arg(list[k]);
+        }
+        i = j + 1;
+    }
     return names.join(QStringLiteral(", "));
 }
 
@@ -161,9 +171,17 @@ void TForm1::SaveProjectFile(const QString &path)
         return;
     Edit37->setText(path);
     pushRowsToModel();
-    const eqcore::ProjectWriteResult w = eqcore::FormatProject(model, projectGroup, projectExtras);
+    // The project stores the group as the menu shows it: a slot that is not
+    // ticked (never loaded, or its last file refused) is stored empty, so
+    // sections it still holds from an earlier file never come back as taken
+    // from this project.
+    eqcore::ProjectGroup stored = projectGroup;
+    for (int s = 0; s < eqcore::kGroupSlots; ++s)
+        if (groupPathEdits[static_cast<std::size_t>(s)]->text().isEmpty())
+            eqcore::ClearGroupSlot(stored, s);
+    const eqcore::ProjectWriteResult w = eqcore::FormatProject(model, stored, projectExtras);
     if (!w.ok) {
-        showStatus("File:" + path.toStdString() + " Save Failed  !!! " + w.error + "\n");
+        showStatus("File:" + path.toStdString() + " Save Failed  !!! " + w.error + "\n", path.toStdString());
         return;
     }
     writeExport(path, w.text);
@@ -186,14 +204,18 @@ void TForm1::LoadProjectFile(const QString &path)
     Edit37->setText(path);
     std::string text, error;
     if (!platform::ReadWholeFile(path.toStdString(), MaxProjectBytes, text, &error)) {
-        showStatus("File:" + path.toStdString() + " Open Failed  !!! \n");
+        showStatus("File:" + path.toStdString() + " Open Failed  !!! \n", path.toStdString());
         return;
     }
+    // Which slots were ticked before: only their ticks can be cleared.
+    std::array<bool, eqcore::kGroupSlots> tickedBefore {};
+    for (int s = 0; s < eqcore::kGroupSlots; ++s)
+        tickedBefore[static_cast<std::size_t>(s)] = !groupPathEdits[static_cast<std::size_t>(s)]->text().isEmpty();
     // Read and checked whole before anything changes.
     const eqcore::ProjectReadResult r = eqcore::ParseProject(text);
     if (!r.ok) {
         showStatus("File:" + path.toStdString() + " Not Loaded  !!! line " + std::to_string(r.errorLine) + ": " +
-                   r.error + "\n");
+                   r.error + "\n", path.toStdString());
         return;
     }
     Timer2->stop();
@@ -220,26 +242,30 @@ void TForm1::LoadProjectFile(const QString &path)
     // shows that group, never the files loaded before it. A slot the project
     // holds empty is no longer loaded, so neither the group download nor the
     // PIC file sends its zeros as if they were the file once ticked there.
-    std::vector<int> taken, empty;
+    // Only a tick this load took away is said to be cleared.
+    std::vector<int> taken, cleared;
     for (int s = 0; s < eqcore::kGroupSlots; ++s) {
         if (eqcore::GroupSlotHoldsProject(projectGroup, s)) {
             taken.push_back(s);
             showGroupSlot(s, path, QStringLiteral("EQ%1: from the group stored in %2").arg(s).arg(path));
         } else {
-            empty.push_back(s);
+            if (tickedBefore[static_cast<std::size_t>(s)])
+                cleared.push_back(s);
             showGroupSlot(s, QString(),
                           QStringLiteral("EQ%1: empty in the group stored in %2; load a project into it").arg(s).arg(path));
         }
     }
     QString groupText;
-    if (empty.empty())
-        groupText = QStringLiteral("group slots %1 taken from it").arg(SlotList(taken));
-    else if (taken.empty())
-        groupText = QStringLiteral("its group slots are empty, %1 cleared: load them again").arg(SlotList(empty));
-    else
-        groupText = QStringLiteral("group slots %1 taken from it, %2 empty in it and cleared")
-                        .arg(SlotList(taken), SlotList(empty));
-    showStatus("File:" + path.toStdString() + " Loaded; " + groupText.toStdString() + "\n");
+    if (!taken.empty() && cleared.empty())
+        groupText = QStringLiteral("; group slots %1 taken from it").arg(SlotList(taken));
+    else if (taken.empty() && !cleared.empty())
+        groupText = QStringLiteral("; its group slots are empty, %1 cleared: load them again").arg(SlotList(cleared));
+    else if (!taken.empty())
+        // What was cleared first: on a narrow status line it is what the
+        // menu's ticks no longer show.
+        groupText = QStringLiteral("; %1 cleared (empty in it), %2 taken from it")
+                        .arg(SlotList(cleared), SlotList(taken));
+    showStatus("File:" + path.toStdString() + " Loaded" + groupText.toStdString() + "\n", path.toStdString());
 }
 
 // ---------------------------------------------------------------------------
@@ -265,7 +291,7 @@ void TForm1::LoadGroupSlotFile(int slot, const QString &path)
     eqcore::ProjectReadResult r;
     if (!platform::ReadWholeFile(path.toStdString(), MaxProjectBytes, text, &error)) {
         showGroupSlot(slot, QString(), QString());
-        showStatus("File:" + path.toStdString() + " Open Failed  !!! \n");
+        showStatus("File:" + path.toStdString() + " Open Failed  !!! \n", path.toStdString());
         return;
     }
     r = eqcore::ParseProject(text);
@@ -273,12 +299,12 @@ void TForm1::LoadGroupSlotFile(int slot, const QString &path)
         // The slot keeps what it held; it no longer counts as loaded.
         showGroupSlot(slot, QString(), QString());
         showStatus("File:" + path.toStdString() + " Not Loaded  !!! line " + std::to_string(r.errorLine) + ": " +
-                   r.error + "\n");
+                   r.error + "\n", path.toStdString());
         return;
     }
     eqcore::SetGroupSlot(projectGroup, slot, r.data);
     showGroupSlot(slot, path, QStringLiteral("EQ%1: %2").arg(slot).arg(path));
-    showStatus("File:" + path.toStdString() + " Loaded into EQ" + std::to_string(slot) + "\n");
+    showStatus("File:" + path.toStdString() + " Loaded into EQ" + std::to_string(slot) + "\n", path.toStdString());
     Timer2->start();
 }
 

@@ -65,11 +65,30 @@ std::string userRuntimeFolder(std::string *error)
     return {};
 }
 
+std::string lockFaultAdvice(int error, const std::string &dir)
+{
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return "Free some space in " + dir + ".";
+    case EACCES:
+    case EPERM:
+        return "Check that " + dir + " and the files in it are yours and that you may write in it.";
+    case EROFS:
+        return dir + " cannot be written: set XDG_RUNTIME_DIR to a folder of your own that can.";
+    default:
+        return {};
+    }
+}
+
 InstanceLock::InstanceLock(const std::string &name)
 {
     const QString dir = QString::fromStdString(userRuntimeFolder(&m_error));
-    if (dir.isEmpty())
+    if (dir.isEmpty()) {
+        m_advice = "Set XDG_RUNTIME_DIR to a folder of your own.";
         return;
+    }
     QString safe = QString::fromStdString(name);
     safe.replace(QLatin1Char(' '), QLatin1Char('_')).replace(QLatin1Char('/'), QLatin1Char('_'));
     m_path = (dir + QLatin1Char('/') + safe + QStringLiteral(".lock")).toStdString();
@@ -90,27 +109,33 @@ enum class Holder { None, Running, Gone };
 
 // Whether anybody holds `path`; with `remove`, a file nobody holds is
 // deleted (the same file that was looked at, under the kernel lock).
-Holder LookAt(const std::string &path, bool remove, std::string *why)
+// `error` (when given) gets the system error behind `why`.
+Holder LookAt(const std::string &path, bool remove, std::string *why, int *error = nullptr)
 {
+    auto fail = [&](int e) {
+        if (why)
+            *why = path + ": " + std::strerror(e);
+        if (error)
+            *error = e;
+    };
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {
         if (errno == ENOENT)
             return Holder::Gone;
-        if (why)
-            *why = path + ": " + std::strerror(errno);
+        fail(errno);
         return Holder::None;
     }
     Holder result = Holder::None;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         result = errno == EWOULDBLOCK ? Holder::Running : Holder::None;
-        if (result == Holder::None && why)
-            *why = path + ": " + std::strerror(errno);
+        if (result == Holder::None)
+            fail(errno);
     } else if (remove) {
         struct stat opened {}, named {};
         if (::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev
             && opened.st_ino == named.st_ino) {
-            if (::unlink(path.c_str()) != 0 && errno != ENOENT && why)
-                *why = path + ": " + std::strerror(errno);
+            if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+                fail(errno);
         }
     }
     ::close(fd);
@@ -118,9 +143,9 @@ Holder LookAt(const std::string &path, bool remove, std::string *why)
 }
 
 // Why a lock file cannot be made in `dir`: a file of a lock file's size is
-// written there and removed again, and what the system said is the answer,
-// with advice where there is one.
-std::string WhyNoLockFile(const std::string &dir)
+// written there and removed again, and what the system said is the answer;
+// `advice` gets what fits that cause.
+std::string WhyNoLockFile(const std::string &dir, std::string &advice)
 {
     std::string probe = dir + "/.kesta-lock-probe-XXXXXX";
     int error = 0;
@@ -139,10 +164,8 @@ std::string WhyNoLockFile(const std::string &dir)
     }
     if (error == 0)
         return "the lock file could not be written";
-    std::string why = std::strerror(error);
-    if (error == ENOSPC || error == EDQUOT || error == EFBIG)
-        why += "; free some space in " + dir;
-    return why;
+    advice = lockFaultAdvice(error, dir);
+    return std::strerror(error);
 }
 
 } // namespace
@@ -154,6 +177,8 @@ bool InstanceLock::tryAcquire()
     if (m_lock->isLocked())
         return true;
     m_error.clear();
+    m_advice.clear();
+    const std::string dir = QFileInfo(QString::fromStdString(m_path)).absolutePath().toStdString();
     // A few rounds: each clears what a process that ended left behind, and
     // a start that races this one may take the lock in between.
     for (int round = 0; round < 3; ++round) {
@@ -162,8 +187,7 @@ bool InstanceLock::tryAcquire()
         if (m_lock->error() != QLockFile::LockFailedError) {
             // Not another copy: the lock file cannot be made at all (a full
             // disk, a folder that refuses it).
-            const std::string dir = QFileInfo(QString::fromStdString(m_path)).absolutePath().toStdString();
-            m_error = "The instance lock " + m_path + " cannot be written (" + WhyNoLockFile(dir) + ").";
+            m_error = "The instance lock " + m_path + " cannot be written (" + WhyNoLockFile(dir, m_advice) + ").";
             return false;
         }
         // The lock file is there. A running copy holds it, or a copy that is
@@ -171,14 +195,16 @@ bool InstanceLock::tryAcquire()
         // runs, and this start ends without a word.
         const std::string marker = m_path + ".rmlock";
         std::string why;
-        const Holder lock = LookAt(m_path, false, &why);
+        int fault = 0;
+        const Holder lock = LookAt(m_path, false, &why, &fault);
         if (lock == Holder::Running)
             return false;
-        const Holder taker = LookAt(marker, false, &why);
+        const Holder taker = LookAt(marker, false, &why, &fault);
         if (taker == Holder::Running)
             return false;
         if (!why.empty()) {
             m_error = "The instance lock cannot be checked (" + why + ").";
+            m_advice = lockFaultAdvice(fault, dir);
             return false;
         }
         // Nobody holds either. A start that has just created its lock file
@@ -186,11 +212,12 @@ bool InstanceLock::tryAcquire()
         // taking these for leftovers.
         QThread::msleep(100);
         for (const std::string &p : {marker + ".rmlock", marker, m_path}) {
-            if (LookAt(p, true, &why) == Holder::Running)
+            if (LookAt(p, true, &why, &fault) == Holder::Running)
                 return false;
         }
         if (!why.empty()) {
             m_error = "A stale instance lock cannot be removed (" + why + ").";
+            m_advice = lockFaultAdvice(fault, dir);
             return false;
         }
     }

@@ -14,6 +14,12 @@ namespace platform {
 // why.
 std::string userRuntimeFolder(std::string *error = nullptr);
 
+// What a user can do when a lock file in `dir` cannot be made, checked or
+// removed for the system error `error` (an errno value): free space, mend
+// the folder's owner or permissions, or choose another folder. Empty when no
+// advice fits.
+std::string lockFaultAdvice(int error, const std::string &dir);
+
 // One running instance per user: a lock file in the user's runtime folder,
 // named after the program's lock name. Whatever a process that ended left
 // behind (its lock, an empty lock file, the marker of a take-over it did not
@@ -32,10 +38,14 @@ public:
     // lock file that cannot be written (a full disk), a stale one that cannot
     // be removed.
     std::string error() const { return m_error; }
+    // With error(): what the user can do about it, for its cause; may be
+    // empty.
+    std::string advice() const { return m_advice; }
 
 private:
     std::string m_path;
     std::string m_error;
+    std::string m_advice;
     std::unique_ptr<QLockFile> m_lock;
 };
 

@@ -208,6 +208,7 @@ DownloadResult EqDownloader::DownloadEqToReceiver(int address, int slot, const S
 {
     if (address < 1 || address > 64 || slot < 0 || slot > 9) {
         DownloadResult r;
+        r.address = address;
         r.outcome = DownloadResult::Outcome::BadArguments;
         r.finalStatus = "EQ Download refused: no receiver address 1..64 or slot 0..9.\n";
         Status(r.finalStatus);
@@ -217,6 +218,7 @@ DownloadResult EqDownloader::DownloadEqToReceiver(int address, int slot, const S
     const WordsOrRefusal words = MakeDownloadWords(c, fc, bw, gain);
     if (words.badSection >= 0) {
         DownloadResult r;
+        r.address = address;
         r.outcome = DownloadResult::Outcome::Refused;
         r.badSection = words.badSection;
         r.finalStatus = words.refusal;
@@ -333,6 +335,7 @@ std::unique_ptr<platform::SerialDevice> EqDownloader::FindReceiver(int address, 
 DownloadResult EqDownloader::DownloadWordsToReceiver(int address, int slot, const DownloadWords &words)
 {
     DownloadResult result;
+    result.address = address;
     if (address < 1 || address > 64 || slot < 0 || slot > 9) {
         result.outcome = DownloadResult::Outcome::BadArguments;
         result.finalStatus = "EQ Download refused: no receiver address 1..64 or slot 0..9.\n";
@@ -422,7 +425,11 @@ std::string GroupDownloadStatus(const std::vector<SlotResult> &results)
                                     : std::string("refused, nothing sent");
             break;
         case DownloadResult::Outcome::NoReceiver:
-            why = "no receiver answered, nothing sent";
+            // Which address was tried: a user who started Lumorin alone may
+            // not know the download went to the first one.
+            why = r.address >= 1 && r.address <= 64
+                ? Format("no receiver answered at address %d, nothing sent", r.address)
+                : std::string("no receiver answered, nothing sent");
             break;
         case DownloadResult::Outcome::Incomplete:
             why = Format("INCOMPLETE, %d of %d records confirmed", r.confirmed, kRecords);

@@ -83,6 +83,7 @@ struct DownloadResult {
         BadArguments // address outside 1..64 or slot outside 0..9
     };
     Outcome outcome = Outcome::NoReceiver;
+    int address = 0;           // the receiver address the download was for
     std::string port;          // "COM3" where the receiver answered
     int confirmed = 0;         // records whose echo equalled what was sent
     int stoppedAt = -1;        // record whose echo never came (-1: none)
@@ -94,7 +95,8 @@ struct DownloadResult {
 // The final status of a group download, from each slot's result in the
 // order the slots were sent: "End of EQ Download.\n" when every slot landed
 // whole; otherwise it names every slot that was refused, incomplete or found
-// no receiver, and the slots that were written.
+// no receiver (with the address no receiver answered at), and the slots that
+// were written.
 struct SlotResult {
     int slot = 0;
     DownloadResult result;

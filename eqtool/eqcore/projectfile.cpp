@@ -331,12 +331,12 @@ ProjectReadResult ParseProject(const std::string& text) {
   d.targetLoaded = targetLoaded != 0;
   const auto n = static_cast<std::size_t>(d.gridCount);
   // Levels in dB, within what the fit and the graphs take: a level far
-  // beyond would let the next fit step overflow the sums and designs it
-  // makes from them, and the project could no longer be saved.
-  auto level = [&](double& v, const std::string& what) {
+  // beyond would let the sums made of it (the residual, the EQ total, the
+  // fit's cost) overflow, and the project could no longer be saved.
+  auto level = [&](double& v, const std::string& what, double limit) {
     if (!r.Real(v, what.c_str())) return false;
-    if (std::fabs(v) > kMaxProjectLevelDb)
-      return r.Fail(what + " " + FormatNumber(v) + " dB lies beyond " + FormatNumber(kMaxProjectLevelDb) + " dB");
+    if (std::fabs(v) > limit)
+      return r.Fail(what + " " + FormatNumber(v) + " dB lies beyond " + FormatNumber(limit) + " dB");
     return true;
   };
   static const char* const kCurveNames[] = {"the frequency grid", "the target curve", "the source curve",
@@ -346,14 +346,17 @@ ProjectReadResult ParseProject(const std::string& text) {
     d.curves[c].resize(n);
     for (double& v : d.curves[c]) {
       // The grid holds frequencies, not levels.
-      if (c == 0 ? !r.Real(v, "a curve value") : !level(v, std::string("a value of ") + kCurveNames[c]))
+      // The target and the source stand as read; the others are their sums.
+      if (c == 0 ? !r.Real(v, "a curve value")
+                 : !level(v, std::string("a value of ") + kCurveNames[c],
+                          c <= 2 ? kMaxProjectLevelDb : kMaxProjectSumDb))
         return done(false);
     }
   }
   for (std::size_t s = 0; s < d.responses.size(); ++s) {
     d.responses[s].resize(n);
     for (double& v : d.responses[s])
-      if (!level(v, "a response value of section " + std::to_string(s))) return done(false);
+      if (!level(v, "a response value of section " + std::to_string(s), kMaxProjectLevelDb)) return done(false);
   }
   for (auto* cs : {&d.denominator, &d.numerator})
     for (auto& c : *cs)
@@ -486,6 +489,17 @@ void SetGroupSlot(ProjectGroup& group, int slot, const ProjectData& data) {
     group.groupNumerator[s][i] = q.numerator;
     group.groupDenominator[s][i] = q.denominator;
   }
+}
+
+void ClearGroupSlot(ProjectGroup& group, int slot) {
+  if (slot < 0 || slot >= kGroupSlots) return;
+  const auto s = static_cast<std::size_t>(slot);
+  group.groupFc[s] = {};
+  group.groupBw[s] = {};
+  group.groupGain[s] = {};
+  group.groupNumerator[s] = {};
+  group.groupDenominator[s] = {};
+  group.groupWords[s] = {};
 }
 
 bool GroupSlotHoldsProject(const ProjectGroup& group, int slot) {

@@ -25,10 +25,19 @@ inline constexpr int kMaxProjectPath = 511;
 // enough that the Q bar's hundredths stay whole numbers.
 inline constexpr double kMaxSectionQ = 1e6;
 // The largest magnitude of a stored level (curves other than the grid, and
-// section responses): twice a curve file's largest level, the widest residual
-// two curve files make, and far enough below where the fit's section designs
-// on such a residual overflow.
-inline constexpr double kMaxProjectLevelDb = 2 * kMaxLevelDb;
+// section responses). Not a bound on what a curve may look like: the
+// straight-line extensions of the curve reader's steepest files reach some
+// 1e20 dB, and a fit leaves the residual beyond any fixed number of dB.
+// Only magnitudes that break what is done with them are refused: the window
+// and the fit add up to 34 stored levels per point (target, source, 32
+// responses) and the fit sums 660 such residuals, which must stay finite.
+inline constexpr double kMaxProjectLevelDb = 1e300;
+// The largest magnitude of a stored curve that is a sum of the others (the
+// residual, the plotted residual, the source plus EQ, the EQ total): a load
+// makes them again from the target, the source and the responses, which may
+// add up to 34 levels of kMaxProjectLevelDb. So whatever Lumorin saves after
+// loading a project also loads.
+inline constexpr double kMaxProjectSumDb = 64 * kMaxProjectLevelDb;
 
 // The section parameters of ten projects, kept for the group download and
 // the PIC export. Reset does not clear them.
@@ -85,9 +94,9 @@ struct ProjectReadResult {
 };
 // Reads and checks a whole project: paths of at most 511 bytes, a grid count
 // of at most 22 050, every value a finite number, nothing missing, every
-// stored level within kMaxProjectLevelDb, every section parameter (of the
-// bank and of the group slots) within what the design takes. Reals may
-// carry a decimal comma instead of the point.
+// stored level within kMaxProjectLevelDb (the sums within kMaxProjectSumDb),
+// every section parameter (of the bank and of the group slots) within what
+// the design takes. Reals may carry a decimal comma instead of the point.
 ProjectReadResult ParseProject(const std::string& text);
 
 // Puts a read project into the model, group slots and extras, the way
@@ -101,6 +110,10 @@ void ApplyProject(const ProjectData& data, EqModel& model, ProjectGroup& group,
 // Puts the 32 section parameters of a read project into group slot `slot`
 // and designs the slot's sections from them.
 void SetGroupSlot(ProjectGroup& group, int slot, const ProjectData& data);
+
+// Empties group slot `slot`: parameters, design and words all zero, as at
+// start.
+void ClearGroupSlot(ProjectGroup& group, int slot);
 
 // Whether group slot `slot` holds a project's sections. A slot that never
 // had a project is all zeros, while every project this tool writes has its

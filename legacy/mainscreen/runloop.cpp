@@ -91,11 +91,13 @@ int Main()
     // 1. A second start ends at once, showing nothing.
     static platform::InstanceLock lock("KESTA_KVT");
     if (!lock.tryAcquire()) {
-        // No private folder for the lock: refuse rather than share it with
-        // other users, and say why.
+        // No lock to be had (no private folder, a full disk): refuse rather
+        // than share it with other users, and say why and what to do.
         if (!lock.error().empty()) {
-            const QString why = QString::fromStdString(lock.error())
-                + QStringLiteral(" KVT does not start. Set XDG_RUNTIME_DIR to a folder of your own.");
+            QString why = QString::fromStdString(lock.error()) + QStringLiteral(" KVT does not start.");
+            const std::string advice = lock.advice();
+            if (!advice.empty())
+                why += QLatin1Char(' ') + QString::fromStdString(advice);
             std::fprintf(stderr, "%s\n", qPrintable(why));
             QMessageBox::critical(nullptr, QStringLiteral("Vandrel"), why);
         }

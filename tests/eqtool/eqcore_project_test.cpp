@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -345,9 +347,9 @@ TEST(ProjectFile, SectionValuesBeyondTheDesignAreRefusedWithTheirLine) {
   }
 }
 
-// Stored levels (the curves beside the grid, the section responses) far
-// beyond what curve files and sections make are refused with their line: a
-// fit step on them would overflow and leave a project that cannot be saved.
+// Stored levels (the curves beside the grid, the section responses) whose
+// sums would overflow are refused with their line; anything Lumorin itself
+// computes, however steep, loads.
 TEST(ProjectFile, StoredLevelsBeyondTheLimitAreRefusedWithTheirLine) {
   const ProjectWriteResult w = FormatProject(BusyModel(), BusyGroup(), ProjectExtras{});
   ASSERT_TRUE(w.ok);
@@ -356,20 +358,107 @@ TEST(ProjectFile, StoredLevelsBeyondTheLimitAreRefusedWithTheirLine) {
   // residual, plotted residual, source plus EQ, EQ total; 660 lines each),
   // the 32 responses from 9128.
   const RefusedLine cases[] = {
-      {"a target level of 1e308", 5168 + 10, "1e308", "a value of the target curve 1E308 dB lies beyond 2000 dB"},
-      {"a source level just past the limit", 5828, "-2000.5", "a value of the source curve"},
-      {"a residual level", 6488 + 300, "1e300", "a value of the residual curve"},
+      {"a target level of 1e308", 5168 + 10, "1e308", "a value of the target curve 1E308 dB lies beyond 1E300 dB"},
+      {"a source level just past the limit", 5828, "-1.000001e300", "a value of the source curve"},
+      {"a residual level", 6488 + 300, "7e301", "a value of the residual curve 7E301 dB lies beyond 6.4E301 dB"},
       {"a plotted residual level", 7148 + 1, "-1e308", "a value of the plotted residual"},
-      {"a source-plus-EQ level", 7808 + 2, "3000", "a value of the source plus EQ"},
-      {"the EQ total's last level", 8468 + 659, "1e300", "a value of the EQ total"},
+      {"a source-plus-EQ level", 7808 + 2, "1.7e308", "a value of the source plus EQ"},
+      {"the EQ total's last level", 8468 + 659, "1e305", "a value of the EQ total"},
       {"section 0's first response", 9128, "1e308", "a response value of section 0"},
-      {"section 31's response", 9128 + 31 * 660 + 5, "2001", "a response value of section 31"},
+      {"section 31's response", 9128 + 31 * 660 + 5, "-2e300", "a response value of section 31"},
+      {"a target level that is not a number", 5168 + 3, "nan", "a value of the target curve is not a number"},
   };
   ExpectRefusedWithTheirLine(lines, cases);
+  // Far beyond any fixed number of dB a curve file holds, yet what the
+  // curve reader's extensions and a fit make: loaded as they stand.
   for (const auto& [index, value] : std::vector<std::pair<std::size_t, std::string>>{
-           {5168, "2000"}, {6488 + 5, "-2000"}, {9128 + 31 * 660 + 5, "-2000"}, {8468, "1999.999999"}}) {
+           {5168, "-2160.004929"}, {5828, "-2000.5"}, {6488 + 5, "4000"}, {7808 + 2, "3000"},
+           {9128 + 31 * 660 + 5, "2001"}, {8468, "-98765432109876543210.123456"}, {6488 + 7, "1e300"},
+           {5168 + 1, "-1e300"}, {6488 + 9, "-6.4e301"}, {7808 + 5, "3.3e301"}}) {
     const ProjectReadResult r = ParseProject(WithLine(lines, index, value));
     EXPECT_TRUE(r.ok) << value << " at " << index + 1 << ": " << r.error;
+  }
+}
+
+namespace {
+
+std::string TempFile(const std::string& name, const std::string& text) {
+  const std::string path = ::testing::TempDir() + "eqcore_project_" + name;
+  std::ofstream(path, std::ios::binary) << text;
+  return path;
+}
+
+// The target of the report: -11.5..+3 dB in 5 Hz steps up to 20 kHz, its
+// last point 6 dB below the one before. Its extension to 22 kHz runs to
+// some -2160 dB.
+std::string SteepEndTarget() {
+  std::ostringstream out;
+  for (int f = 20; f <= 20000; f += 5) {
+    const double level = f == 20000 ? -3.0 : -11.5 + 14.5 * (f - 20) / 19975.0;
+    out << f << ',' << FixedSix(level) << '\n';
+  }
+  return out.str();
+}
+
+}  // namespace
+
+// What Lumorin computes from curve files it accepts, saved as a project, is
+// loaded back by both readers (Load Project and a group slot), before a fit
+// and after it: the report's steep-ended target, and the steepest pair the
+// curve reader takes (two points a rounding step apart, 2000 dB between
+// them), whose extensions run to some 1e20 dB.
+TEST(ProjectFile, WhatLumorinComputesFromItsCurvesLoadsBack) {
+  struct Curves {
+    const char* what;
+    std::string target, source;  // source empty: none
+    double reaches;              // some stored level is at least this far from 0 dB
+  };
+  const Curves cases[] = {
+      {"the steep-ended target", SteepEndTarget(), "", 2000},
+      {"the steepest curves the reader takes", "20,1000\n20.0000000000001,-1000\n1000,0\n",
+       "1,1000\n1.0000000000000002,-1000\n", 1e19},
+  };
+  for (const Curves& c : cases) {
+    EqModel m = FreshModel();
+    ASSERT_TRUE(m.LoadTargetCurve(TempFile("target.dat", c.target))) << c.what << ": " << m.statusText;
+    if (!c.source.empty()) {
+      ASSERT_TRUE(m.LoadSourceCurve(TempFile("source.dat", c.source))) << c.what << ": " << m.statusText;
+    }
+    double largest = 0;
+    for (int i = 0; i < m.grid.gridCount; ++i) largest = std::max(largest, std::fabs(m.residualCurve[static_cast<std::size_t>(i)]));
+    EXPECT_GE(largest, c.reaches) << c.what;
+    for (const bool fitted : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (fitted ? ", after a fit" : ", before a fit"));
+      if (fitted) {
+        m.fitSpeed = FitSpeed::Fast;
+        FitEngine fit(m, 2);
+        fit.runToEnd();
+        ASSERT_EQ(m.autoTuneIndex, kFittedSections);
+      }
+      const ProjectWriteResult w = FormatProject(m, ProjectGroup{}, ProjectExtras{});
+      ASSERT_TRUE(w.ok) << w.error;
+      const ProjectReadResult r = ParseProject(w.text);
+      ASSERT_TRUE(r.ok) << "line " << r.errorLine << ": " << r.error;
+      // As a project: the curves come back as saved, and it saves again.
+      EqModel loaded = FreshModel();
+      ProjectGroup group;
+      ProjectExtras extras;
+      ApplyProject(r.data, loaded, group, extras);
+      for (int i = 0; i < m.grid.gridCount; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        ASSERT_NEAR(loaded.targetCurve[k], m.targetCurve[k], 1e-6 * std::max(1.0, std::fabs(m.targetCurve[k])));
+      }
+      const ProjectWriteResult again = FormatProject(loaded, group, extras);
+      EXPECT_TRUE(again.ok) << again.error;
+      // As a group slot: its sections, designed.
+      SetGroupSlot(group, 6, r.data);
+      EXPECT_TRUE(GroupSlotHoldsProject(group, 6));
+      for (int s = 0; s < kSectionCount; ++s) {
+        const auto i = static_cast<std::size_t>(s);
+        EXPECT_NEAR(group.groupGain[6][i], m.bank[s].filterGain, 1e-6);
+        for (double v : group.groupNumerator[6][i]) EXPECT_TRUE(std::isfinite(v)) << "section " << s;
+      }
+    }
   }
 }
 

@@ -100,6 +100,7 @@ TEST(EqDownloadRecords, GroupStatusNamesEveryFailedSlot)
     using Outcome = DownloadResult::Outcome;
     auto result = [](Outcome o, int confirmed = 0, int badSection = -1) {
         DownloadResult r;
+        r.address = 1;
         r.outcome = o;
         r.confirmed = confirmed;
         r.badSection = badSection;
@@ -132,14 +133,14 @@ TEST(EqDownloadRecords, GroupStatusNamesEveryFailedSlot)
          group({{0, result(Outcome::Incomplete, 12)}, {5, result(Outcome::NoReceiver)},
                 {9, result(Outcome::Refused, 0, 1)}}),
          "End of EQ Download: 3 of 10 slots FAILED: slot 0 INCOMPLETE, 12 of 160 records confirmed; slot 5 no "
-         "receiver answered, nothing sent; slot 9 refused, section 1 out of the receiver's range, nothing sent. "
+         "receiver answered at address 1, nothing sent; slot 9 refused, section 1 out of the receiver's range, nothing sent. "
          "Written: slots 1, 2, 3, 4, 6, 7, 8.\n"},
         {"nothing written", none,
-         "End of EQ Download: 10 of 10 slots FAILED: slots 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 no receiver answered, "
+         "End of EQ Download: 10 of 10 slots FAILED: slots 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 no receiver answered at address 1, "
          "nothing sent. No slot was written.\n"},
         {"same reason twice", group({{2, result(Outcome::NoReceiver)}, {4, result(Outcome::Incomplete, 7)},
                                      {6, result(Outcome::NoReceiver)}}),
-         "End of EQ Download: 3 of 10 slots FAILED: slots 2, 6 no receiver answered, nothing sent; slot 4 "
+         "End of EQ Download: 3 of 10 slots FAILED: slots 2, 6 no receiver answered at address 1, nothing sent; slot 4 "
          "INCOMPLETE, 7 of 160 records confirmed. Written: slots 0, 1, 3, 5, 7, 8, 9.\n"},
         {"one written",
          {{0, result(Outcome::Incomplete, 159)}, {1, result(Outcome::Complete, 160)}},

@@ -298,8 +298,11 @@ private slots:
         }
         output += lumorin.readAll();
         QVERIFY2(output.contains("Lumorin does not start"), output.constData());
-        QVERIFY2(output.contains("cannot be written (File too large; free some space in "), output.constData());
-        QVERIFY2(output.contains(runtimeDir.path().toLocal8Bit()), output.constData());
+        // The advice fits a full disk: space, not another folder.
+        QVERIFY2(output.contains("cannot be written (File too large). Lumorin does not start. Free some space in "
+                                 + runtimeDir.path().toLocal8Bit() + "."),
+                 output.constData());
+        QVERIFY2(!output.contains("XDG_RUNTIME_DIR"), output.constData());
         QVERIFY(!platform::MessageChannel::windowExists(kCaption));
         stop(lumorin);
         // No lock file, marker or trial file stays behind (the channel of a
@@ -346,6 +349,7 @@ private slots:
         }
         QVERIFY2(output.contains("no private runtime folder"), output.constData());
         QVERIFY2(output.contains("may be written by other users"), output.constData());
+        QVERIFY2(output.contains("Lumorin does not start. Set XDG_RUNTIME_DIR to a folder of your own."), output.constData());
         // Nothing of Lumorin's in the folder others can write.
         QVERIFY(QDir(squatted).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).isEmpty());
         stop(lumorin);

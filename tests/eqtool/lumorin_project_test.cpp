@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QTimer>
 #include <QLineEdit>
 #include <QMenu>
@@ -17,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -243,7 +246,7 @@ private slots:
              QStringLiteral("File:%1 Saved\n").arg(good)},
             {"project load", [&] { form->LoadProjectFile(cut); }, [&] { form->LoadProjectFile(good); },
              QStringLiteral("Not Loaded  !!! "),
-             QStringLiteral("File:%1 Loaded; its group slots are empty, EQ0..EQ9 cleared: load them again\n").arg(good)},
+             QStringLiteral("File:%1 Loaded\n").arg(good)},
             {"group slot", [&] { form->LoadGroupSlotFile(3, cut); }, [&] { form->LoadGroupSlotFile(3, good); },
              QStringLiteral("Not Loaded  !!! "), QStringLiteral("File:%1 Loaded into EQ3\n").arg(good)},
             {"curve export", [&] { form->SaveCurveFile(nowhere + QStringLiteral(".flt"), form->model.targetCurve); },
@@ -267,6 +270,216 @@ private slots:
             QVERIFY2(form->statusText() == c.worked, qPrintable(QString::fromLatin1(c.what) + ", after Reset: " + form->statusText()));
             form->LoadTargetFile(target); // the source needs a target
         }
+    }
+
+    // A target whose extension runs far past any level of a curve file (the
+    // report's: its last point 6 dB below the one before, in 5 Hz steps, so
+    // some -2160 dB at 22 kHz), saved as a project before and after a fit,
+    // loads back as a project and into a group slot. Values that would
+    // break the program are still refused with their line.
+    void aSteepTargetsProjectLoadsBack()
+    {
+        QByteArray curve;
+        for (int f = 20; f <= 20000; f += 5) {
+            const double level = f == 20000 ? -3.0 : -11.5 + 14.5 * (f - 20) / 19975.0;
+            curve += QByteArray::number(f) + ',' + QByteArray::number(level, 'f', 6) + '\n';
+        }
+        const QString target = file(QStringLiteral("steep.dat"));
+        WriteBytes(target, curve);
+        form->LoadTargetFile(target);
+        QVERIFY(form->model.targetLoaded);
+        QVERIFY(form->model.targetCurve[659] < -2000);
+        const QString path = file(QStringLiteral("steep.prj"));
+        for (const bool fitted : {false, true}) {
+            const QString when = fitted ? QStringLiteral("after a fit: ") : QStringLiteral("before a fit: ");
+            if (fitted) {
+                form->model.fitSpeed = eqcore::FitSpeed::Fast;
+                form->fit.runToEnd();
+                QCOMPARE(form->model.autoTuneIndex, eqcore::kFittedSections);
+            }
+            form->SaveProjectFile(path);
+            QCOMPARE(form->statusText(), QStringLiteral("File:%1 Saved\n").arg(path));
+            const std::vector<double> residual = form->model.residualCurve;
+            form->Reset1Click();
+            form->LoadProjectFile(path);
+            QVERIFY2(form->statusText().startsWith(QStringLiteral("File:%1 Loaded").arg(path)),
+                     qPrintable(when + form->statusText()));
+            QVERIFY(std::fabs(form->model.residualCurve[659] - residual[659]) < 1e-3);
+            form->LoadGroupSlotFile(0, path);
+            QCOMPARE(form->statusText(), QStringLiteral("File:%1 Loaded into EQ0\n").arg(path));
+            QVERIFY(form->groupSlotItems[0]->isChecked());
+        }
+
+        // What would break the fit or the save: refused, the line named.
+        QList<QByteArray> lines = FileBytes(path).split('\n');
+        for (const QByteArray &value : {QByteArray("1e308"), QByteArray("nan")}) {
+            QList<QByteArray> bad = lines;
+            bad[5168 + 12] = value; // a target curve value
+            const QString broken = file(QStringLiteral("broken.prj"));
+            WriteBytes(broken, bad.join('\n'));
+            form->LoadProjectFile(broken);
+            QVERIFY2(form->statusText().startsWith(QStringLiteral("File:%1 Not Loaded  !!! line 5181: a value of the target curve").arg(broken)),
+                     qPrintable(form->statusText()));
+            form->LoadGroupSlotFile(1, broken);
+            QVERIFY2(form->statusText().contains(QStringLiteral("Not Loaded  !!! line 5181: ")), qPrintable(form->statusText()));
+            QVERIFY(!form->groupSlotItems[1]->isChecked());
+        }
+    }
+
+    // Stored levels at the largest magnitude a load takes (far beyond what
+    // curve files make) are drawn, exported, fitted and saved again without
+    // a crash or a value that is not a number.
+    void levelsAtTheLoadsLimitAreDrawnExportedAndSaved()
+    {
+        const QString plain = file(QStringLiteral("plain-limit.prj"));
+        form->SaveProjectFile(plain);
+        QList<QByteArray> lines = FileBytes(plain).split('\n');
+        // The six level curves and the 32 responses, 660 lines each from 5168.
+        for (int i = 5168; i < 9128 + 32 * 660; ++i)
+            lines[i] = i < 5828 ? "1e300" : i < 6488 ? "-1e300" : i < 9128 ? "0" : "-1e300"; // target, source, sums, responses
+        const QString limit = file(QStringLiteral("limit.prj"));
+        WriteBytes(limit, lines.join('\n'));
+        form->LoadProjectFile(limit);
+        QVERIFY2(form->statusText().startsWith(QStringLiteral("File:%1 Loaded").arg(limit)), qPrintable(form->statusText()));
+        form->RedrawCurves();
+        const QString curve = file(QStringLiteral("limit.flt"));
+        form->SaveCurveFile(curve, eqcore::TargetPlusEqExportCurve(form->model));
+        QCOMPARE(form->statusText(), QStringLiteral("File:%1 Saved\n").arg(curve));
+        QVERIFY(!FileBytes(curve).contains("nan") && !FileBytes(curve).contains("inf"));
+        form->model.fitSpeed = eqcore::FitSpeed::Fast;
+        form->model.autoTuneIndex = 0;
+        form->fit.runToEnd();
+        form->RedrawCurves();
+        // The residual now adds up the loaded levels, beyond any one of them.
+        double largest = 0;
+        for (int i = 0; i < form->model.grid.gridCount; ++i)
+            largest = std::max(largest, std::fabs(form->model.residualCurve[static_cast<std::size_t>(i)]));
+        QVERIFY2(largest > 10 * eqcore::kMaxProjectLevelDb, qPrintable(QString::number(largest)));
+        const QString again = file(QStringLiteral("limit-again.prj"));
+        form->SaveProjectFile(again);
+        QCOMPARE(form->statusText(), QStringLiteral("File:%1 Saved\n").arg(again));
+        // What it saved from them loads back, its sums included.
+        form->LoadProjectFile(again);
+        QVERIFY2(form->statusText().startsWith(QStringLiteral("File:%1 Loaded").arg(again)), qPrintable(form->statusText()));
+        form->LoadGroupSlotFile(3, again);
+        QCOMPARE(form->statusText(), QStringLiteral("File:%1 Loaded into EQ3\n").arg(again));
+    }
+
+    // A slot whose file was refused is no longer ticked, and a project saved
+    // then stores it empty: loaded later, it does not come back as taken
+    // from the project with the sections of the file it held before.
+    void aRefusedSlotFileLeavesNothingBehind()
+    {
+        const QString slotFile = file(QStringLiteral("mic.prj"));
+        form->SaveProjectFile(slotFile);
+        const QString broken = file(QStringLiteral("mic-cut.prj"));
+        WriteBytes(broken, FileBytes(slotFile).left(5000));
+        const QString bare = file(QStringLiteral("bare.prj"));
+        form->SaveProjectFile(bare); // no slot ticked yet
+        for (int s = 0; s < eqcore::kGroupSlots; ++s)
+            form->LoadGroupSlotFile(s, slotFile);
+        form->LoadGroupSlotFile(7, broken);
+        QVERIFY(form->statusText().contains(QStringLiteral("Not Loaded")));
+        QVERIFY(!form->groupSlotItems[7]->isChecked());
+
+        const QString saved = file(QStringLiteral("nine.prj"));
+        form->SaveProjectFile(saved);
+        form->LoadProjectFile(bare);
+        for (QAction *a : form->groupSlotItems)
+            QVERIFY(!a->isChecked());
+        form->LoadProjectFile(saved);
+        QCOMPARE(form->statusText(),
+                 QStringLiteral("File:%1 Loaded; group slots EQ0..EQ6, EQ8, EQ9 taken from it\n").arg(saved));
+        for (int s = 0; s < eqcore::kGroupSlots; ++s)
+            QCOMPARE(form->groupSlotItems[static_cast<std::size_t>(s)]->isChecked(), s != 7);
+        QVERIFY(!eqcore::GroupSlotHoldsProject(form->projectGroup, 7));
+        // Nothing of it goes out: the PIC file needs all ten slots.
+        form->SavePicFile(file(QStringLiteral("nine.log")));
+        QCOMPARE(form->statusText(), QStringLiteral("Projects not properly opened\n"));
+    }
+
+    // A project load says a slot was cleared only when its tick was taken
+    // away; with no slot ever ticked it says only that the project loaded.
+    void aLoadSaysClearedOnlyForTicksItTookAway()
+    {
+        const QString bare = file(QStringLiteral("plain.prj"));
+        form->SaveProjectFile(bare);
+        form->LoadProjectFile(bare);
+        QCOMPARE(form->statusText(), QStringLiteral("File:%1 Loaded\n").arg(bare));
+        form->LoadGroupSlotFile(2, bare);
+        form->LoadGroupSlotFile(5, bare);
+        form->LoadProjectFile(bare);
+        QCOMPARE(form->statusText(),
+                 QStringLiteral("File:%1 Loaded; its group slots are empty, EQ2, EQ5 cleared: load them again\n").arg(bare));
+        form->LoadProjectFile(bare);
+        QCOMPARE(form->statusText(), QStringLiteral("File:%1 Loaded\n").arg(bare));
+    }
+
+    // At the window's default width, the status line shows the result of a
+    // file command however long its path: the path is shortened in its
+    // middle, never the result after it.
+    void theResultShowsAtTheDefaultWidth()
+    {
+        const int width = form->width();
+        QVERIFY2(width <= 640, qPrintable(QString::number(width)));
+        auto padded = [&](const QString &name, int length) {
+            QString p = dir.path() + QLatin1Char('/');
+            p += QString(std::max(1, length - int(p.size()) - int(name.size())), QLatin1Char('d')) + name;
+            return p;
+        };
+        auto fits = [&] {
+            return form->statusSimpleText->fontMetrics().horizontalAdvance(form->statusVisibleText())
+                <= form->statusSimpleText->contentsRect().width();
+        };
+
+        const QString longPath = padded(QStringLiteral(".prj"), 95);
+        QCOMPARE(longPath.size(), 95);
+        form->SaveProjectFile(longPath);
+        const QString saved = form->statusVisibleText();
+        QVERIFY2(saved.endsWith(QStringLiteral(" Saved")), qPrintable(saved));
+        QVERIFY(fits());
+        form->SaveProjectFile(longPath + QStringLiteral("/x.prj")); // under a file: cannot be made
+        const QString failed = form->statusVisibleText();
+        QVERIFY2(failed.contains(QStringLiteral(" Save Failed  !!! ")), qPrintable(failed));
+        QVERIFY(fits());
+
+        // Every other slot stored, every slot ticked before: the load names
+        // what it took and what it cleared.
+        const QString slotFile = file(QStringLiteral("s.prj"));
+        form->SaveProjectFile(slotFile);
+        const QString mixed = padded(QStringLiteral(".prj"), 40);
+        {
+            TForm1 maker;
+            for (int s = 0; s < eqcore::kGroupSlots; s += 2)
+                maker.LoadGroupSlotFile(s, slotFile);
+            maker.SaveProjectFile(mixed);
+        }
+        for (int s = 0; s < eqcore::kGroupSlots; ++s)
+            form->LoadGroupSlotFile(s, slotFile);
+        form->LoadProjectFile(mixed);
+        const QString loaded = form->statusVisibleText();
+        QVERIFY2(loaded.endsWith(QStringLiteral(" Loaded; EQ1, EQ3, EQ5, EQ7, EQ9 cleared (empty in it), "
+                                                "EQ0, EQ2, EQ4, EQ6, EQ8 taken from it")),
+                 qPrintable(loaded));
+        QVERIFY(fits());
+
+        // A refusal shows that the file was not loaded and where.
+        const QString cut = padded(QStringLiteral("-cut.prj"), 95);
+        WriteBytes(cut, FileBytes(slotFile).left(6000));
+        form->LoadProjectFile(cut);
+        const QString refused = form->statusVisibleText();
+        QVERIFY2(refused.contains(QStringLiteral(" Not Loaded  !!! line ")), qPrintable(refused));
+        QVERIFY(fits());
+        // A curve file's long name gives way to the reason after it.
+        form->LoadTargetFile(dir.filePath(QString(95, QLatin1Char('t')) + QStringLiteral(".dat")));
+        const QString curve = form->statusVisibleText();
+        QVERIFY2(curve.startsWith(QStringLiteral("Target File:")) && curve.endsWith(QStringLiteral(" Open Failed  !!! ")),
+                 qPrintable(curve));
+        QVERIFY(fits());
+        // A short text is shown whole.
+        const QString shortPath = file(QStringLiteral("a.prj"));
+        form->SaveProjectFile(shortPath);
+        QCOMPARE(form->statusVisibleText(), QStringLiteral("File:%1 Saved").arg(shortPath));
     }
 
     // Every kind of file Lumorin saves, written where the disk runs out

@@ -11,6 +11,7 @@
 #include "filebytes.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
@@ -135,6 +136,30 @@ private slots:
         QVERIFY2(form.statusText().startsWith(QStringLiteral("EQ Download refused: section 1 ")),
                  qPrintable(form.statusText()));
         QVERIFY(Received().empty());
+    }
+
+    // Started alone (no receiver handed over), Lumorin sends the group to
+    // address 1; where no receiver answers there, the last line names the
+    // address it tried.
+    void aloneTheGroupGoesToAddressOneAndAFailureNamesIt()
+    {
+        TForm1 form;
+        QCOMPARE(form.ComboBox3->currentIndex(), 0);
+        for (QLineEdit *e : form.groupPathEdits)
+            e->setText(QStringLiteral("slot.prj"));
+        bool finished = false;
+        form.onDownloadFinished = [&] { finished = true; };
+        m_sim->clearLog();
+        form.Button4Click();
+        QVERIFY(form.downloadRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(finished, 120000);
+        QCOMPARE(form.statusText(),
+                 QStringLiteral("End of EQ Download: 10 of 10 slots FAILED: slots 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 no "
+                                "receiver answered at address 1, nothing sent. No slot was written.\n"));
+        const auto in = Received();
+        QVERIFY(!in.empty());
+        for (const std::string &frame : in)
+            QCOMPARE(frame, std::string("#01A1\r"));
     }
 
     // Group > Download sends the ten group slots into slots 0..9 of the
@@ -295,8 +320,7 @@ private slots:
             form.LoadGroupSlotFile(slot, slotFiles[9]);
         form.LoadProjectFile(half);
         QCOMPARE(form.statusText(),
-                 QStringLiteral("File:%1 Loaded; group slots EQ0, EQ1, EQ2, EQ3, EQ4 taken from it, "
-                                "EQ5, EQ6, EQ7, EQ8, EQ9 empty in it and cleared\n")
+                 QStringLiteral("File:%1 Loaded; EQ5..EQ9 cleared (empty in it), EQ0..EQ4 taken from it\n")
                      .arg(half));
         for (int slot = 0; slot < 10; ++slot) {
             QAction *item = form.groupSlotItems[static_cast<std::size_t>(slot)];

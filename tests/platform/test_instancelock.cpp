@@ -6,12 +6,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QProcess>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
 #include <memory>
 
 class InstanceLockTest : public QObject {
@@ -138,6 +140,64 @@ private slots:
         runner.unlock();
         QVERIFY(instance.tryAcquire());
         instance.release();
+    }
+
+    // A lock that cannot be taken comes with the advice that fits its cause:
+    // free space for a full disk, the folder's owner and permissions for a
+    // permission fault, another folder only where this one cannot serve.
+    void theAdviceFitsTheCause_data()
+    {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("no space left") << int(ENOSPC) << "Free some space in /run/user/77.";
+        QTest::newRow("file too large") << int(EFBIG) << "Free some space in /run/user/77.";
+        QTest::newRow("permission denied") << int(EACCES) << "Check that /run/user/77 and the files in it are yours";
+        QTest::newRow("operation not permitted") << int(EPERM) << "Check that /run/user/77 and the files in it are yours";
+        QTest::newRow("read-only file system") << int(EROFS) << "set XDG_RUNTIME_DIR to a folder of your own that can";
+        QTest::newRow("input/output error") << int(EIO) << "";
+    }
+
+    void theAdviceFitsTheCause()
+    {
+        QFETCH(int, error);
+        QFETCH(QString, says);
+        const QString advice = QString::fromStdString(platform::lockFaultAdvice(error, "/run/user/77"));
+        if (says.isEmpty()) {
+            QCOMPARE(advice, QString());
+            return;
+        }
+        QVERIFY2(advice.contains(says), qPrintable(advice));
+        if (error != EROFS)
+            QVERIFY2(!advice.contains(QLatin1String("XDG_RUNTIME_DIR")), qPrintable(advice));
+    }
+
+    // Without a private runtime folder (the one named is open to others, the
+    // fallback in the temp folder too) the advice is to name one.
+    void withoutAPrivateFolderTheAdviceIsToNameOne()
+    {
+        QTemporaryDir shared;
+        QVERIFY(shared.isValid());
+        const auto open = QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser
+            | QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+            | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        QVERIFY(QFile::setPermissions(shared.path(), open));
+        const QString fallback =
+            shared.path() + QStringLiteral("/kesta-") + QString::number(QFileInfo(shared.path()).ownerId());
+        QVERIFY(QDir().mkdir(fallback));
+        QVERIFY(QFile::setPermissions(fallback, open));
+        const QByteArray oldTmp = qgetenv("TMPDIR");
+        qputenv("XDG_RUNTIME_DIR", shared.path().toLocal8Bit());
+        qputenv("TMPDIR", shared.path().toLocal8Bit());
+        platform::InstanceLock lock("KESTA TEST");
+        const bool taken = lock.tryAcquire();
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+        if (oldTmp.isEmpty())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", oldTmp);
+        QVERIFY(!taken);
+        QVERIFY2(lock.error().find("no private runtime folder") != std::string::npos, lock.error().c_str());
+        QCOMPARE(lock.advice(), std::string("Set XDG_RUNTIME_DIR to a folder of your own."));
     }
 };
 
