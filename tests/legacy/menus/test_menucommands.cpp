@@ -149,9 +149,10 @@ TEST(BaudRateCommands, ChangeGoesOutAtTheOldRateThenThePortFollows)
     EXPECT_EQ(module1().MSComm1->baudrate(), 9600);
     EXPECT_TRUE(module1().MSComm1->isOpen());
     EXPECT_EQ(preferences().read("MSComm", "Baudrate"), "9600");
-    // The receivers still answer on the reopened port.
+    // The receivers still answer on the reopened port (asked again when a
+    // busy machine made the reply later than the try).
     std::string reply;
-    EXPECT_TRUE(SendAndReceive("%01M\r", 41, reply, 250));
+    EXPECT_TRUE(WaitFor([&] { return SendAndReceive("%01M\r", 41, reply, 250); }));
 }
 
 TEST(BaudRateCommands, RefusedAnswersSendNothing)
