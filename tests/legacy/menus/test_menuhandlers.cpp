@@ -24,6 +24,11 @@ namespace {
 
 using Frames = std::vector<std::string>;
 
+// A broadcast is written and waited out without a reply, so the program is
+// done with it before the simulator's thread may have read it: what the line
+// got and what the receivers made of it are waited for, generously.
+constexpr int LineWaitMs = 30000;
+
 void write(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
@@ -42,8 +47,8 @@ struct Line {
         sim.setPacing(false);
         if (!sim.start(dir.path().toStdString(), "COM3"))
             qFatal("simulator: %s", sim.error().c_str());
-        ScanTestBank(addresses);
-        sim.clearLog();
+        if (!ScanTestBank(sim, addresses))
+            qFatal("the scan did not find every receiver of the simulated bank");
     }
     static sim::Bank bank(std::initializer_list<int> addresses)
     {
@@ -186,7 +191,7 @@ private slots:
             line.sim.clearLog();
             s.labels.clear();
             s.action(c.item)->trigger();
-            QCOMPARE(line.sent(), Frames{c.frame});
+            QTRY_COMPARE_WITH_TIMEOUT(line.sent(), Frames{c.frame}, LineWaitMs);
             QCOMPARE(s.displayMode, c.mode);
             QCOMPARE(s.labels.size(), std::size_t(2));
             if (c.label0)
@@ -203,16 +208,16 @@ private slots:
         QVERIFY(s.labels.empty());
         // The refresh sends the current mode again.
         s.menus->mnu_PM_Refresh();
-        QCOMPARE(line.sent(), Frames{"#00O5\r"});
+        QTRY_COMPARE_WITH_TIMEOUT(line.sent(), Frames{"#00O5\r"}, LineWaitMs);
         QCOMPARE(s.labels.size(), std::size_t(2));
-        QCOMPARE(line.sim.receiver(12)->displayMode, 5);
+        QTRY_COMPARE_WITH_TIMEOUT(line.sim.receiver(12)->displayMode, 5, LineWaitMs);
 
         // No receiver: the command still goes out, no label changes.
         module1().ReceiverCount = 0;
         line.sim.clearLog();
         s.labels.clear();
         s.action("mnu_PM_SQ")->trigger();
-        QCOMPARE(line.sent(), Frames{"#00O2\r"});
+        QTRY_COMPARE_WITH_TIMEOUT(line.sent(), Frames{"#00O2\r"}, LineWaitMs);
         QCOMPARE(s.displayMode, 2);
         QVERIFY(s.labels.empty());
     }
@@ -239,8 +244,8 @@ private slots:
 
         baudAnswer = QString("57600");
         s.action("mnuBaud1")->trigger();
-        QCOMPARE(line.sent(), Frames{"#00H03\r"});
-        QCOMPARE(line.sim.baudRate(), 57600);
+        QTRY_COMPARE_WITH_TIMEOUT(line.sent(), Frames{"#00H03\r"}, LineWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(line.sim.baudRate(), 57600, LineWaitMs);
         QCOMPARE(s.action("mnuBaud1")->text(), QString("57600"));
         QCOMPARE(module1().MSComm1->baudrate(), 57600);
         QVERIFY(module1().MSComm1->isOpen());
@@ -253,16 +258,18 @@ private slots:
         Line line({1});
         Screen s;
         const QString link = QDir(line.dir.path()).filePath("COM3");
-        // The device is gone once the command is out.
-        line.sim.setLogSink([link](const sim::LogEntry &e) {
-            if (e.bytes == "#00H17\r")
+        // The device is gone as the command goes out, before the program
+        // opens the port again (not when the simulator reads it, which on a
+        // busy machine may come after that).
+        module1().MSComm1->setWriteObserver([link](const std::string &frame) {
+            if (frame == "#00H17\r")
                 QFile::remove(link);
         });
         baudAnswer = QString("9600");
         retryAnswer = false;
         s.action("mnuBaud1")->setEnabled(true); // "ChangeBaudrate" is "1"
         s.action("mnuBaud1")->trigger();
-        QCOMPARE(line.sent(), Frames{"#00H17\r"});
+        QTRY_COMPARE_WITH_TIMEOUT(line.sent(), Frames{"#00H17\r"}, LineWaitMs);
         QCOMPARE(messages.size(), 2);
         QVERIFY(messages[0].contains("The receivers now run at 9600 baud"));
         QVERIFY(messages[1].contains("stays closed"));
@@ -364,8 +371,7 @@ private slots:
         Line line({3, 12});
         line.sim.updateReceiver(12, [](sim::Receiver &rx) { rx.name = "Lead 2"; });
         line.sim.updateReceiver(3, [](sim::Receiver &rx) { rx.name = "mic/a "; });
-        ScanTestBank({3, 12});
-        line.sim.clearLog();
+        QVERIFY(ScanTestBank(line.sim, {3, 12}));
         Screen s;
         QTemporaryDir files;
         const QString path = files.filePath("hall.kvt");
@@ -395,7 +401,9 @@ private slots:
         QVERIFY2(messages[0].contains("Line 3 of the file was skipped"), qPrintable(messages[0]));
         QVERIFY(messages[0].contains("no receiver at address 30"));
         QVERIFY(messages[0].contains("The receiver at address 12 did not answer"));
-        QCOMPARE(line.sent().size(), std::size_t(3)); // 3 once, 12 twice, nothing for 30
+        // 3 once, 12 twice, nothing for 30; the last try of 12 is waited out
+        // without a reply, so the simulator may read it after the load ends.
+        QTRY_COMPARE_WITH_TIMEOUT(line.sent().size(), std::size_t(3), LineWaitMs);
     }
 
     void exitAsksThroughTheUnloadHandler()
