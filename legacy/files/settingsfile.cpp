@@ -471,7 +471,8 @@ LoadPlan PlanSettingLoad(const std::string &text, const std::vector<ReceiverLimi
 }
 
 std::string LoadReport(const std::vector<SkippedRecord> &skipped, const std::vector<int> &unanswered,
-                       const std::vector<LoadedRecord> &records)
+                       const std::vector<LoadedRecord> &records, const std::vector<int> &unwritten,
+                       const std::string &unwrittenWhy)
 {
     auto list = [](const std::vector<int> &values) {
         std::string out;
@@ -514,6 +515,15 @@ std::string LoadReport(const std::vector<SkippedRecord> &skipped, const std::vec
             text += "\nThe receiver at address " + std::to_string(address) + " may refuse " + list +
                     ", which it reported itself and the file holds.";
         }
+    }
+    if (!unwritten.empty()) {
+        if (!text.empty())
+            text += "\n";
+        text += unwritten.size() == 1
+                    ? "The settings of the receiver at address " + list(unwritten) + " could not be written: " +
+                          unwrittenWhy + ". Its panel shows the file's values all the same."
+                    : "The settings of the receivers at addresses " + list(unwritten) + " could not be written: " +
+                          unwrittenWhy + ". Their panels show the file's values all the same.";
     }
     return text;
 }

@@ -124,11 +124,14 @@ LoadPlan PlanSettingLoad(const std::string &text, const std::vector<ReceiverLimi
 // "2" muted, "3" both). Values past their digits keep only the low digits.
 std::string SettingsCommandFor(const KvtRecord &record);
 
-// What a load leaves to tell the user: the skipped records and the
-// receivers that did not answer (addresses), with the values of theirs
-// (`records`' ownValues) they may have refused; empty when there is nothing.
+// What a load leaves to tell the user: the skipped records, the receivers
+// that did not answer (addresses), with the values of theirs (`records`'
+// ownValues) they may have refused, and the receivers whose settings could
+// not be written, for the reason `unwrittenWhy` ("COM3 is not open");
+// empty when there is nothing.
 std::string LoadReport(const std::vector<SkippedRecord> &skipped, const std::vector<int> &unanswered,
-                       const std::vector<LoadedRecord> &records = {});
+                       const std::vector<LoadedRecord> &records = {}, const std::vector<int> &unwritten = {},
+                       const std::string &unwrittenWhy = {});
 
 // The message that lists refused lines (at most `maxLines` of them, then how
 // many more).

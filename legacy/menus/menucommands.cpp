@@ -99,12 +99,23 @@ LoadOutcome ApplySettingLoad(const LoadPlan &plan, const std::function<void(int 
         r.UserFreqMode = k.userFreqMode;
         r.Muted = k.muted;
         std::string reply;
-        if (!SendAndReceive(SettingsCommandFor(k), msg::AckLength, reply, msg::CommandTimeout) &&
-            std::find(outcome.unanswered.begin(), outcome.unanswered.end(), k.address) == outcome.unanswered.end())
-            outcome.unanswered.push_back(k.address);
+        if (!SendAndReceive(SettingsCommandFor(k), msg::AckLength, reply, msg::CommandTimeout)) {
+            // A closed port (a line lost before or during the exchange) is
+            // no receiver that failed to answer.
+            std::vector<int> &list = m.MSComm1->lastStatus() == ExchangeStatus::PortClosed ? outcome.unwritten
+                                                                                             : outcome.unanswered;
+            if (std::find(list.begin(), list.end(), k.address) == list.end())
+                list.push_back(k.address);
+        }
         outcome.applied.push_back(j);
         if (refresh)
             refresh(j);
+    }
+    if (!outcome.unwritten.empty()) {
+        const LegacyLine &line = *m.MSComm1;
+        const std::string port = "COM" + std::to_string(line.commPort());
+        outcome.unwrittenWhy =
+            line.lineLost() ? "the line on " + port + " was lost and the port is closed" : port + " is not open";
     }
     return outcome;
 }

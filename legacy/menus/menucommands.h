@@ -30,12 +30,19 @@ std::vector<ReceiverLimits> FoundReceivers();
 struct LoadOutcome {
     std::vector<int> applied;    // table indices in the order applied
     std::vector<int> unanswered; // addresses whose receiver did not acknowledge
+    // Addresses whose settings could not be written: the port was closed, or
+    // closed under the exchange when the line was lost.
+    std::vector<int> unwritten;
+    // Why, naming the port ("the line on COM3 was lost and the port is
+    // closed", "COM3 is not open"); empty when every write went out.
+    std::string unwrittenWhy;
 };
 
 // Applies a checked file: each record updates the first table entry of its
 // address, goes to its receiver as one settings command (reply 4, 250 ms,
 // the retries) and has `refresh` called with the entry's index. A receiver
-// that does not acknowledge keeps its record updated and is listed.
+// that does not acknowledge keeps its record updated and is listed, as
+// unanswered or, when the port is closed, as not written to.
 LoadOutcome ApplySettingLoad(const LoadPlan &plan, const std::function<void(int index)> &refresh = {});
 
 // The baud-rate change on the program's line: the command to all receivers

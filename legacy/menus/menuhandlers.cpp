@@ -272,7 +272,8 @@ void MainScreenMenus::LoadSettingFile(const QString &path)
         m_access.setNameLabel(j, QString::fromStdString(LoadedNameText(r.Address, r.Name)));
         m_access.setMutePicture(j, r.Muted);
     });
-    const std::string report = LoadReport(plan.skipped, outcome.unanswered, plan.records);
+    const std::string report =
+        LoadReport(plan.skipped, outcome.unanswered, plan.records, outcome.unwritten, outcome.unwrittenWhy);
     if (!report.empty())
         menuDialogs().message(QString::fromStdString(report));
 }

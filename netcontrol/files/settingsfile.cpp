@@ -197,12 +197,18 @@ SaveResult CollectSettings(ComLink &link, ReceiverTable &table)
         l.channel = table.RxChannel[slot] == "10" ? "0" : table.RxChannel[slot];
         l.frequency = table.RxFrequency[slot];
         auto problem = [&](const std::string &what) { out.problems.push_back({s, l.address, what}); };
+        // A query whose write failed (the line lost, the port closed) never
+        // reached the receiver: it is no reply the receiver left out.
+        auto noReply = [&](const std::string &query) {
+            problem(link.LastWriteFailed ? "its " + query + " query could not be written" : "no " + query + " reply");
+        };
 
         // The query carries the level held now; right after it goes out the
         // level is "1", so that only this receiver's answer can set it.
         const std::string address = trimmed(l.address);
         const std::string squelchQuery = msg::SquelchQuery(address, table.SquelchLevelText);
         bool squelchAnswered = false;
+        link.LastWriteFailed = false;
         if (!squelchQuery.empty()) {
             link.CommandBuffer = squelchQuery;
             link.SendCommand();
@@ -226,10 +232,11 @@ SaveResult CollectSettings(ComLink &link, ReceiverTable &table)
         }
         l.squelch = table.SquelchLevelText;
         if (!squelchAnswered)
-            problem("no squelch reply");
+            noReply("squelch");
 
         // The status digit and the encryption bit are this receiver's only
         // when it answered.
+        link.LastWriteFailed = false;
         if (table.ReadVersionStatus(s) && table.StatusChar.size() == 1) {
             const int code = static_cast<unsigned char>(table.StatusChar[0]);
             l.status = std::string(1, static_cast<char>('0' + (code & 3)));
@@ -238,17 +245,18 @@ SaveResult CollectSettings(ComLink &link, ReceiverTable &table)
         } else {
             l.status = "0";
             l.encryption = "1";
-            problem("no status reply");
+            noReply("status");
         }
 
         if (l.IsM4b()) {
             m4bPage.Address = table.RxAddress[slot];
             m4bPage.DetailSlot = s;
+            link.LastWriteFailed = false;
             if (m4bPage.ReadEqPreset() && m4bPage.EqPresetText.size() == 2 && allOf(m4bPage.EqPresetText, isDigit))
                 l.eqPreset = m4bPage.EqPresetText;
             else {
                 l.eqPreset = "00";
-                problem("no EQ preset reply");
+                noReply("EQ preset");
             }
         }
 

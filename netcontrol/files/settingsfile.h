@@ -58,7 +58,9 @@ std::string RefusalText(const std::vector<Refusal> &refused);
 struct SaveProblem {
     int slot = 0;
     std::string address;
-    std::string what; // e.g. "no squelch reply"
+    // e.g. "no squelch reply"; "its squelch query could not be written"
+    // when the write failed (the line lost), nothing went out.
+    std::string what;
 };
 struct SaveResult {
     std::vector<Line> lines;          // slot 1 .. ReceiverCount

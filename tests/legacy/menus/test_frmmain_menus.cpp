@@ -245,6 +245,67 @@ TEST(LostLine, OtherCommandsAfterALostLineEndAtOnceAndSaySo)
     EXPECT_TRUE(answers.messages.isEmpty()) << answers.messages.join("|").toStdString();
 }
 
+// A load whose settings cannot go out says so and names the port, whether
+// a poll pass found the line lost first or the load itself does, or the
+// port is simply not open; a receiver that is there and silent is still
+// said not to have answered. The load opens no port.
+TEST(LostLine, LoadSaysTheSettingsCouldNotBeWrittenAndNamesThePort)
+{
+    enum class Line { LostFoundByPoll, LostFoundByLoad, Closed, SilentReceiver };
+    const struct Case {
+        const char *what;
+        Line line;
+        const char *message;
+    } cases[] = {
+        {"lost, found by a poll pass", Line::LostFoundByPoll,
+         "The settings of the receivers at addresses 3, 12 could not be written: the line on COM2 was lost "
+         "and the port is closed. Their panels show the file's values all the same."},
+        {"lost, found by the load", Line::LostFoundByLoad,
+         "The settings of the receivers at addresses 3, 12 could not be written: the line on COM2 was lost "
+         "and the port is closed. Their panels show the file's values all the same."},
+        {"port closed", Line::Closed,
+         "The settings of the receivers at addresses 3, 12 could not be written: COM2 is not open. Their "
+         "panels show the file's values all the same."},
+        {"one receiver silent", Line::SilentReceiver,
+         "The receiver at address 12 did not answer its settings; its panel shows the file's values all the "
+         "same."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto skip = std::make_unique<SkipScanAfter>(12);
+        Screen s({3, 12});
+        skip.reset();
+        Answers answers;
+        ASSERT_EQ(module1().ReceiverCount, 2);
+        QTemporaryDir files;
+        answers.file = files.filePath("bank.kvt");
+        s.action("mnuSave")->trigger();
+        ASSERT_TRUE(QFile::exists(answers.file));
+        switch (c.line) {
+        case Line::LostFoundByPoll:
+            s.sim.hangUp();
+            s.form->ReadAllAD();
+            ASSERT_TRUE(module1().MSComm1->lineLost());
+            break;
+        case Line::LostFoundByLoad:
+            s.sim.hangUp();
+            ASSERT_TRUE(module1().MSComm1->isOpen());
+            break;
+        case Line::Closed:
+            module1().MSComm1->close();
+            break;
+        case Line::SilentReceiver:
+            s.sim.addFault(sim::Fault::silent(12));
+            break;
+        }
+        answers.messages.clear();
+        s.action("mnuLoad")->trigger();
+        ASSERT_EQ(answers.messages.size(), 1);
+        EXPECT_EQ(answers.messages[0].toStdString(), c.message);
+        EXPECT_EQ(module1().MSComm1->isOpen(), c.line == Line::SilentReceiver);
+    }
+}
+
 TEST(MainScreenMenus, BarAndStatesAfterStartUp)
 {
     Screen s({1, 3}, {{"ChangeBaudrate", "1"}, {"TVtype", "7"}});

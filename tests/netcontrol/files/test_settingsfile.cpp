@@ -182,6 +182,52 @@ TEST_F(SettingsFileSim, SaveListsTheReceiverThatDidNotAnswer)
     EXPECT_EQ(r.lines[1].squelch, "03");
 }
 
+// Why a receiver cannot be saved: a query whose write failed (the line
+// lost) never reached it, and is not said to be one it left unanswered.
+// Either way its line is kept out of the file.
+TEST_F(SettingsFileSim, SaveTellsAQueryNotWrittenFromOneNotAnswered)
+{
+    struct Case {
+        const char *what;
+        std::vector<sim::Fault> faults;
+        bool hangUp;
+        std::vector<std::string> problems;
+        std::vector<std::string> kept; // addresses of the lines still saved
+    } cases[] = {
+        {"the line lost before the save", {}, true,
+         {"Receiver 01 (slot 1): its squelch query could not be written",
+          "Receiver 01 (slot 1): its status query could not be written",
+          "Receiver 02 (slot 2): its squelch query could not be written",
+          "Receiver 02 (slot 2): its status query could not be written",
+          "Receiver 02 (slot 2): its EQ preset query could not be written"},
+         {}},
+        {"one receiver silent", {sim::Fault::silent(1)}, false,
+         {"Receiver 01 (slot 1): no squelch reply", "Receiver 01 (slot 1): no status reply"},
+         {"02"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(line.Start(SaveBank()));
+        Discover(line, {{1, "K26"}, {2, "M4b"}});
+        for (const sim::Fault &f : c.faults)
+            line.simulator->addFault(f);
+        if (c.hangUp)
+            line.simulator->hangUp();
+        const SaveResult r = CollectSettings(line.link, line.table);
+        std::string expected;
+        for (const std::string &p : c.problems)
+            expected += p + "\n";
+        EXPECT_EQ(ProblemText(r.problems), expected);
+        std::vector<std::string> kept;
+        for (const Line &l : AnsweredLines(r))
+            kept.push_back(l.address);
+        EXPECT_EQ(kept, c.kept);
+        if (c.hangUp) {
+            EXPECT_TRUE(line.Sent().empty());
+        }
+    }
+}
+
 TEST_F(SettingsFileSim, LoadRestoresBothFamiliesInTheirOrder)
 {
     ASSERT_TRUE(line.Start(SaveBank()));

@@ -403,6 +403,41 @@ private slots:
         Form1->Timer2->stop();
     }
 
+    // A save on the lost line: the question names the queries that could
+    // not be written, not replies the receivers left out, and "Save the
+    // Others" writes no file. (Last: the line stays lost.)
+    void saveOnALostLineSaysWhatCouldNotBeWrittenAndWritesNoFile()
+    {
+        m_sim->hangUp();
+        m_boxExpected = true;
+        m_answer = m_files.filePath(QStringLiteral("lost.kvn"));
+        m_messages.clear();
+        QString question;
+        QTimer t;
+        connect(&t, &QTimer::timeout, this, [&] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                question = box->text();
+                if (auto *others = box->findChild<QPushButton *>(QStringLiteral("SaveOthers")))
+                    others->click();
+            }
+        });
+        t.start(5);
+        Form1->Save1Click();
+        t.stop();
+        m_boxExpected = false;
+        QVERIFY(!QFile::exists(m_answer));
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY2(m_messages[0].startsWith(QStringLiteral("Nothing was saved")), qPrintable(m_messages[0]));
+        for (const QString &text : {question, m_messages[0]}) {
+            for (const char *a : {"03 (slot 1)", "17 (slot 2)"})
+                QVERIFY2(text.contains(QStringLiteral("Receiver %1: its squelch query could not be written").arg(a)),
+                         qPrintable(text));
+            QVERIFY2(!text.contains(QStringLiteral("reply")), qPrintable(text));
+        }
+        Form1->Timer1->stop();
+        Form1->Timer2->stop();
+    }
+
     void cleanupTestCase()
     {
         delete Form1;
