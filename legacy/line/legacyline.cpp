@@ -235,6 +235,19 @@ bool LegacyLine::SendAndReceive(const std::string &command, int replyLength, std
         ExchangeStatus spoilt = ExchangeStatus::Silent;
         const auto hasHead = [&head](const std::string &s) { return s.compare(0, head.size(), head) == 0; };
         const auto crIn = [&head](const std::string &s) { return s.find('\r', head.size()) != std::string::npos; };
+        // The last bytes of the try as they came, a reply and one more: a
+        // foreign byte between the "$" and the address hides the reply from
+        // the search above, but with it taken out, a reply of this receiver
+        // whose CR came one late is there all the same.
+        std::string raw;
+        const auto headSplit = [&] {
+            if (raw.size() != static_cast<size_t>(replyLength) + 1 || raw.back() != '\r')
+                return false;
+            for (std::size_t k = 1; k < head.size(); ++k)
+                if (hasHead(std::string(raw).erase(k, 1)))
+                    return true;
+            return false;
+        };
         m_device->expectReply(replyLength);
         for (;;) {
             const bool full = static_cast<int>(got.size()) >= replyLength;
@@ -292,6 +305,13 @@ bool LegacyLine::SendAndReceive(const std::string &command, int replyLength, std
                 got.push_back(c);
                 junk = DropToReplyStart(got, head) || junk;
                 judged = false;
+                raw.push_back(c);
+                if (raw.size() > static_cast<size_t>(replyLength) + 1)
+                    raw.erase(0, 1);
+                if (got.empty() && headSplit()) {
+                    spoilt = ExchangeStatus::Long;
+                    break;
+                }
             }
         }
         m_device->expectReply(0);

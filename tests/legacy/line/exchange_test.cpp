@@ -238,6 +238,8 @@ TEST(Exchange, WhatEachTryDoesWithASpoiltReply)
         {"a field not hex", "$07" "9A5G4814\r", false, 3, ExchangeStatus::BadField, false},
         {"CR before its length", "$07" "9A50\r", false, 3, ExchangeStatus::Short, false},
         {"CR one late", "$07" "9A504814x\r", false, 3, ExchangeStatus::Long, false},
+        {"junk between its dollar and address", "$x07" "9A504814\r", false, 3, ExchangeStatus::Long, false},
+        {"junk inside its address", "$0x7" "9A504814\r", false, 3, ExchangeStatus::Long, false},
         {"CR lost, chatter behind", "$07" "9A504814" "xxx", false, 3, ExchangeStatus::Long, false},
         {"cut, nothing behind", "$07" "9A50", false, 3, ExchangeStatus::Short, true},
         {"another address", "$08" "9A504814\r", false, 3, ExchangeStatus::Foreign, true},
