@@ -220,31 +220,76 @@ bool LegacyLine::SendAndReceive(const std::string &command, int replyLength, std
         // byte of another receiver that keys up now and then) is not its
         // own, and stays behind for the next try's purge. Without its CR
         // there, a reply followed at once by more bytes, or one with a field
-        // that does not convert, is none, and the try listens on for a clean
-        // one.
+        // that does not convert, is none.
+        //
+        // Once such a spoilt reply is over (its CR has come, or two bytes
+        // past its length without one) and nothing that has arrived holds
+        // another "$" and address of this receiver, the receiver has had its
+        // say in this try: the try ends there and the next one goes out at
+        // once. Listening on to the time-out would only put the next try at
+        // the same moment of a chattering neighbour's rhythm, to be spoilt
+        // the same way again.
         std::string got;
         bool junk = false;
+        bool judged = false; // `got` is a spoilt reply waiting for its end
         ExchangeStatus spoilt = ExchangeStatus::Silent;
+        const auto hasHead = [&head](const std::string &s) { return s.compare(0, head.size(), head) == 0; };
+        const auto crIn = [&head](const std::string &s) { return s.find('\r', head.size()) != std::string::npos; };
+        // The last bytes of the try as they came, a reply and one more: a
+        // foreign byte between the "$" and the address hides the reply from
+        // the search above, but with it taken out, a reply of this receiver
+        // whose CR came one late is there all the same.
+        std::string raw;
+        const auto headSplit = [&] {
+            if (raw.size() != static_cast<size_t>(replyLength) + 1 || raw.back() != '\r')
+                return false;
+            for (std::size_t k = 1; k < head.size(); ++k)
+                if (hasHead(std::string(raw).erase(k, 1)))
+                    return true;
+            return false;
+        };
         m_device->expectReply(replyLength);
         for (;;) {
-            if (static_cast<int>(got.size()) >= replyLength) {
-                std::string after = got.substr(static_cast<size_t>(replyLength));
-                got.resize(static_cast<size_t>(replyLength));
-                const bool whole = got.back() == '\r';
-                if (!whole && after.empty() && !arrivedBy(after, deadline, 1)) {
-                    lost();
-                    return false;
+            const bool full = static_cast<int>(got.size()) >= replyLength;
+            if (!judged && (full || (hasHead(got) && crIn(got)))) {
+                if (full) {
+                    const std::string frame = got.substr(0, static_cast<size_t>(replyLength));
+                    const bool whole = frame.back() == '\r';
+                    if (!whole && got.size() == frame.size() && !arrivedBy(got, deadline, got.size() + 1)) {
+                        lost();
+                        return false;
+                    }
+                    const bool alone = got.size() == frame.size();
+                    if ((whole || alone) && fieldsConvert(frame)) {
+                        m_device->expectReply(0);
+                        reply = frame;
+                        m_lastStatus = ExchangeStatus::Answered;
+                        return true;
+                    }
+                    spoilt = whole || alone ? ExchangeStatus::BadField : ExchangeStatus::Long;
+                } else {
+                    spoilt = ExchangeStatus::Short; // its CR came before its length
                 }
-                if ((whole || after.empty()) && fieldsConvert(got)) {
-                    m_device->expectReply(0);
-                    reply = got;
-                    m_lastStatus = ExchangeStatus::Answered;
-                    return true;
+                // A later "$" and address among the bytes may start the real
+                // reply (the spoilt one was noise that looked like its start).
+                std::string rest = got.substr(1);
+                DropToReplyStart(rest, head);
+                if (rest.empty() && (crIn(got) || static_cast<int>(got.size()) >= replyLength + 2)) {
+                    // Over; but what has already come may still hold one.
+                    if (!arrivedBy(got, deadline, got.size() + static_cast<size_t>(replyLength))) {
+                        lost();
+                        return false;
+                    }
+                    rest = got.substr(1);
+                    DropToReplyStart(rest, head);
+                    if (rest.empty())
+                        break;
                 }
-                spoilt = whole || after.empty() ? ExchangeStatus::BadField : ExchangeStatus::Long;
-                got = got.substr(1) + after; // look for a later "$" from the next byte on
-                DropToReplyStart(got, head);
-                continue;
+                if (!rest.empty()) {
+                    got = rest;
+                    continue;
+                }
+                judged = true; // not over yet: wait for its next byte
             }
             const std::int64_t left = deadline - m_now();
             if (left < 0)
@@ -259,6 +304,14 @@ bool LegacyLine::SendAndReceive(const std::string &command, int replyLength, std
             if (r == platform::SerialDevice::ReadResult::Byte) {
                 got.push_back(c);
                 junk = DropToReplyStart(got, head) || junk;
+                judged = false;
+                raw.push_back(c);
+                if (raw.size() > static_cast<size_t>(replyLength) + 1)
+                    raw.erase(0, 1);
+                if (got.empty() && headSplit()) {
+                    spoilt = ExchangeStatus::Long;
+                    break;
+                }
             }
         }
         m_device->expectReply(0);

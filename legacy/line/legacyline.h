@@ -73,7 +73,13 @@ public:
     // and address (a late reply's tail, another receiver's chatter, noise)
     // are dropped as they come; a reply without its CR in place and with
     // more bytes right behind it, or with a field that does not convert, is
-    // none, and the try listens on. With 0 awaited, a try waits the full
+    // none. Such a spoilt reply (also one with a foreign byte between its
+    // "$" and address, its CR one late) ends the try as soon as it is over
+    // (its CR came, or two bytes past its length without one) unless what has
+    // arrived holds another "$" and address, which is then taken up in the
+    // same try; the next try goes out at once. A try that gets no reply of
+    // this receiver, or only a cut one, listens until its time-out. With 0
+    // awaited, a try waits the full
     // time-out and answers when what came holds "$" + the address. A try
     // without an answer is followed by the next one.
     //

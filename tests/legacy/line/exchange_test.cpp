@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <vector>
 
 using namespace kvt;
 
@@ -152,6 +155,119 @@ TEST(Exchange, WhatFollowsAnAnswerNeverReachesTheNextExchange)
     EXPECT_EQ(reply, second);
     EXPECT_EQ(f.line.lastTries(), 1);
     EXPECT_EQ(f.dev->written.size(), 2u);
+}
+
+namespace {
+// The scripted device on a clock of its own: a read from an empty line moves
+// the clock on by the read's time-out instead of sleeping, and every write is
+// stamped with the time it went out.
+struct ClockedDevice : ScriptedDevice {
+    std::int64_t nowMs = 0;
+    std::vector<std::int64_t> writtenAt;
+    bool write(const std::string &bytes) override
+    {
+        writtenAt.push_back(nowMs);
+        return ScriptedDevice::write(bytes);
+    }
+    ReadResult readByte(char &out) override
+    {
+        if (opened && input.empty()) {
+            nowMs += std::max(readTimeout, 1);
+            return ReadResult::Timeout;
+        }
+        return ScriptedDevice::readByte(out);
+    }
+    // How long each try listened: from its write to the next one, the last
+    // to the end of the exchange.
+    std::vector<std::int64_t> tryLengths() const
+    {
+        std::vector<std::int64_t> out;
+        for (std::size_t i = 0; i < writtenAt.size(); ++i)
+            out.push_back((i + 1 < writtenAt.size() ? writtenAt[i + 1] : nowMs) - writtenAt[i]);
+        return out;
+    }
+};
+struct ClockedFixture {
+    ClockedDevice *dev;
+    LegacyLine line;
+    ClockedFixture() : dev(new ClockedDevice), line(std::unique_ptr<platform::SerialDevice>(dev))
+    {
+        line.setClock([d = dev] { return d->nowMs; });
+        line.setRetry(2);
+        line.open();
+    }
+};
+} // namespace
+
+TEST(Exchange, ASpoiltReplyEndsItsTryAndTheNextGoesOutAtOnce)
+{
+    // A neighbour's junk byte lands inside 07's reply. 07 has answered and
+    // will not answer again in this try: the retry goes out at once, not a
+    // time-out later, when it would meet the neighbour's rhythm at the same
+    // moment again.
+    ClockedFixture f;
+    int n = 0;
+    f.dev->answer = [&](const std::string &) {
+        return n++ == 0 ? std::string("$07" "9A5x04814\r") + "x" : Status07;
+    };
+    std::string reply;
+    ASSERT_TRUE(f.line.SendAndReceive(msg::StatusPoll(7), 12, reply, 250, msg::StatusReplyFields()));
+    EXPECT_EQ(reply, Status07);
+    EXPECT_EQ(f.line.lastTries(), 2);
+    ASSERT_EQ(f.dev->writtenAt.size(), 2u);
+    EXPECT_LT(f.dev->writtenAt[1], 250) << "the retry waited for the spoilt try's time-out";
+}
+
+TEST(Exchange, WhatEachTryDoesWithASpoiltReply)
+{
+    // The forms a reply of 07 can come in, each on every try. A reply of 07
+    // that is over but spoilt ends its try; a reply of 07 behind a spoilt one
+    // or behind noise shaped like its start still counts in the same try;
+    // a try without 07's reply, or with only a cut one, waits its time-out.
+    const int timeout = 250;
+    const struct {
+        const char *what;
+        std::string line; // what arrives after the poll, on each try
+        bool ok;
+        int tries;
+        ExchangeStatus status;
+        bool fullWait; // each try listens to its time-out
+    } cases[] = {
+        {"junk inside", "$07" "9A5x04814\r", false, 3, ExchangeStatus::Long, false},
+        {"junk inside, chatter behind", "$07" "9A5x04814\rxxxx", false, 3, ExchangeStatus::Long, false},
+        {"a field not hex", "$07" "9A5G4814\r", false, 3, ExchangeStatus::BadField, false},
+        {"CR before its length", "$07" "9A50\r", false, 3, ExchangeStatus::Short, false},
+        {"CR one late", "$07" "9A504814x\r", false, 3, ExchangeStatus::Long, false},
+        {"junk between its dollar and address", "$x07" "9A504814\r", false, 3, ExchangeStatus::Long, false},
+        {"junk inside its address", "$0x7" "9A504814\r", false, 3, ExchangeStatus::Long, false},
+        {"CR lost, chatter behind", "$07" "9A504814" "xxx", false, 3, ExchangeStatus::Long, false},
+        {"cut, nothing behind", "$07" "9A50", false, 3, ExchangeStatus::Short, true},
+        {"another address", "$08" "9A504814\r", false, 3, ExchangeStatus::Foreign, true},
+        {"silent", "", false, 3, ExchangeStatus::Silent, true},
+        {"its start as noise, then the answer", "$07x" + Status07, true, 1, ExchangeStatus::Answered, false},
+        {"a spoilt reply, then the answer", "$07" "9A5G4814\r" + Status07, true, 1, ExchangeStatus::Answered, false},
+        {"its start and a CR, then the answer", "$07\r" + Status07, true, 1, ExchangeStatus::Answered, false},
+    };
+    for (const auto &c : cases) {
+        ClockedFixture f;
+        f.dev->answer = [&](const std::string &) { return c.line; };
+        std::string reply;
+        EXPECT_EQ(f.line.SendAndReceive(msg::StatusPoll(7), 12, reply, timeout, msg::StatusReplyFields()), c.ok)
+            << c.what;
+        EXPECT_EQ(reply, c.ok ? Status07 : std::string()) << c.what;
+        EXPECT_EQ(f.line.lastTries(), c.tries) << c.what;
+        EXPECT_EQ(static_cast<int>(f.dev->written.size()), c.tries) << c.what;
+        EXPECT_EQ(f.line.lastStatus(), c.status) << c.what;
+        if (c.ok)
+            continue;
+        const auto lengths = f.dev->tryLengths();
+        for (std::size_t i = 0; i < lengths.size(); ++i) {
+            if (c.fullWait)
+                EXPECT_GE(lengths[i], timeout) << c.what << ", try " << i + 1 << " gave up early";
+            else
+                EXPECT_LT(lengths[i], timeout) << c.what << ", try " << i + 1 << " listened on";
+        }
+    }
 }
 
 namespace {
