@@ -22,6 +22,29 @@ struct Fixture {
     }
 };
 const std::string Status07 = "$07" "9A" "50" "48" "14" "\r";
+
+// What arrives after a status poll of 07 on each try, and what the exchange
+// makes of it.
+struct PollCase {
+    const char *what;
+    std::string line;
+    bool ok;
+    int tries;
+    ExchangeStatus status;
+};
+
+template <std::size_t N> void ExpectPollOutcomes(const PollCase (&cases)[N])
+{
+    for (const auto &c : cases) {
+        Fixture f;
+        f.dev->answer = [&](const std::string &) { return c.line; };
+        std::string reply;
+        EXPECT_EQ(f.line.SendAndReceive(msg::StatusPoll(7), 12, reply, 5, msg::StatusReplyFields()), c.ok) << c.what;
+        EXPECT_EQ(reply, c.ok ? Status07 : std::string()) << c.what;
+        EXPECT_EQ(f.line.lastTries(), c.tries) << c.what;
+        EXPECT_EQ(f.line.lastStatus(), c.status) << c.what;
+    }
+}
 } // namespace
 
 TEST(Exchange, TriesAndOutcomeByWhatComesBack)
@@ -80,13 +103,7 @@ TEST(Exchange, WhatStandsBeforeTheAnswerIsDroppedWithinTheTry)
     // Bytes in front of 07's answer: the tail of a late reply of 05, junk,
     // a reply of another receiver, a "$" alone. The answer behind them
     // counts in the same try.
-    const struct {
-        const char *what;
-        std::string line; // what arrives after the poll, on each try
-        bool ok;
-        int tries;
-        ExchangeStatus status;
-    } cases[] = {
+    const PollCase cases[] = {
         {"late tail of 05", "9A504814\r" + Status07, true, 1, ExchangeStatus::Answered},
         {"junk", std::string("\x7F?\xFFx\0", 5) + Status07, true, 1, ExchangeStatus::Answered},
         {"reply of 08 first", "$08" "9A504814\r" + Status07, true, 1, ExchangeStatus::Answered},
@@ -95,15 +112,7 @@ TEST(Exchange, WhatStandsBeforeTheAnswerIsDroppedWithinTheTry)
         {"junk only", "9A504814\r9A504814\r", false, 3, ExchangeStatus::Foreign},
         {"junk then a cut answer", "xx$07" "9A50", false, 3, ExchangeStatus::Short},
     };
-    for (const auto &c : cases) {
-        Fixture f;
-        f.dev->answer = [&](const std::string &) { return c.line; };
-        std::string reply;
-        EXPECT_EQ(f.line.SendAndReceive(msg::StatusPoll(7), 12, reply, 5, msg::StatusReplyFields()), c.ok) << c.what;
-        EXPECT_EQ(reply, c.ok ? Status07 : std::string()) << c.what;
-        EXPECT_EQ(f.line.lastTries(), c.tries) << c.what;
-        EXPECT_EQ(f.line.lastStatus(), c.status) << c.what;
-    }
+    ExpectPollOutcomes(cases);
 }
 
 TEST(Exchange, AWholeReplyCountsWhateverFollowsIt)
@@ -112,13 +121,7 @@ TEST(Exchange, AWholeReplyCountsWhateverFollowsIt)
     // behind 07's answer. A reply whose CR stands at its length and whose
     // fields convert is taken and what follows is dropped; without the CR
     // there, more bytes behind it mean the reply is not whole.
-    const struct {
-        const char *what;
-        std::string line; // what arrives after the poll, on each try
-        bool ok;
-        int tries;
-        ExchangeStatus status;
-    } cases[] = {
+    const PollCase cases[] = {
         {"one junk byte behind", Status07 + "\x7F", true, 1, ExchangeStatus::Answered},
         {"junk before and behind", "9A" + Status07 + "9A", true, 1, ExchangeStatus::Answered},
         {"a NUL behind", Status07 + std::string(1, '\0'), true, 1, ExchangeStatus::Answered},
@@ -128,15 +131,7 @@ TEST(Exchange, AWholeReplyCountsWhateverFollowsIt)
         {"junk inside the reply", "$07" "9A5\x7F" "04814\r", false, 3, ExchangeStatus::Long},
         {"whole but a field not hex, junk behind", "$07" "9A5G4814\r\x7F", false, 3, ExchangeStatus::BadField},
     };
-    for (const auto &c : cases) {
-        Fixture f;
-        f.dev->answer = [&](const std::string &) { return c.line; };
-        std::string reply;
-        EXPECT_EQ(f.line.SendAndReceive(msg::StatusPoll(7), 12, reply, 5, msg::StatusReplyFields()), c.ok) << c.what;
-        EXPECT_EQ(reply, c.ok ? Status07 : std::string()) << c.what;
-        EXPECT_EQ(f.line.lastTries(), c.tries) << c.what;
-        EXPECT_EQ(f.line.lastStatus(), c.status) << c.what;
-    }
+    ExpectPollOutcomes(cases);
 }
 
 TEST(Exchange, WhatFollowsAnAnswerNeverReachesTheNextExchange)
