@@ -79,6 +79,26 @@ class SettingsMenu : public QObject {
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
+    // Save, answering the question about receivers that cannot be saved with
+    // "Save the Others"; the question's text.
+    QString SaveAnsweringSaveTheOthers()
+    {
+        QString question;
+        QTimer t;
+        connect(&t, &QTimer::timeout, this, [&] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                question = box->text();
+                if (auto *others = box->findChild<QPushButton *>(QStringLiteral("SaveOthers")))
+                    others->click();
+            }
+        });
+        t.start(5);
+        Form1->Save1Click();
+        t.stop();
+        m_boxExpected = false;
+        return question;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -200,19 +220,7 @@ private slots:
         m_boxExpected = true;
         m_answer = m_files.filePath(QStringLiteral("others.kvn"));
         m_sim->makeBusy(17, 3000);
-        QString question;
-        QTimer t;
-        connect(&t, &QTimer::timeout, this, [&] {
-            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-                question = box->text();
-                if (auto *others = box->findChild<QPushButton *>(QStringLiteral("SaveOthers")))
-                    others->click();
-            }
-        });
-        t.start(5);
-        Form1->Save1Click();
-        t.stop();
-        m_boxExpected = false;
+        const QString question = SaveAnsweringSaveTheOthers();
         QVERIFY2(question.contains(QStringLiteral("Receiver 17 (slot 2)")), qPrintable(question));
         const QList<QByteArray> lines = ReadFile(m_answer).split('\n');
         QCOMPARE(lines.size(), 2); // the K26 line and the empty rest
@@ -323,16 +331,7 @@ private slots:
         m_messages.clear();
         m_sim->makeBusy(3, 4000);
         m_sim->makeBusy(17, 4000);
-        QTimer t;
-        connect(&t, &QTimer::timeout, this, [&] {
-            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
-                if (auto *others = box->findChild<QPushButton *>(QStringLiteral("SaveOthers")))
-                    others->click();
-        });
-        t.start(5);
-        Form1->Save1Click();
-        t.stop();
-        m_boxExpected = false;
+        SaveAnsweringSaveTheOthers();
         QVERIFY(!QFile::exists(m_answer));
         QCOMPARE(m_messages.size(), 1);
         QVERIFY2(m_messages[0].startsWith(QStringLiteral("Nothing was saved")), qPrintable(m_messages[0]));
@@ -412,19 +411,7 @@ private slots:
         m_boxExpected = true;
         m_answer = m_files.filePath(QStringLiteral("lost.kvn"));
         m_messages.clear();
-        QString question;
-        QTimer t;
-        connect(&t, &QTimer::timeout, this, [&] {
-            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-                question = box->text();
-                if (auto *others = box->findChild<QPushButton *>(QStringLiteral("SaveOthers")))
-                    others->click();
-            }
-        });
-        t.start(5);
-        Form1->Save1Click();
-        t.stop();
-        m_boxExpected = false;
+        const QString question = SaveAnsweringSaveTheOthers();
         QVERIFY(!QFile::exists(m_answer));
         QCOMPARE(m_messages.size(), 1);
         QVERIFY2(m_messages[0].startsWith(QStringLiteral("Nothing was saved")), qPrintable(m_messages[0]));
