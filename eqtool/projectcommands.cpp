@@ -341,7 +341,15 @@ void TForm1::SavePicFile(const QString &path)
     if (!AllGroupSlotsLoaded("Projects not properly opened\n"))
         return;
     Edit36->setText(path);
-    eqcore::ComputeGroupWords(projectGroup);
+    const eqcore::GroupWordsResult words = eqcore::ComputeGroupWords(projectGroup);
+    if (!words.ok) {
+        // The download refuses such a section too; a file holding its
+        // wrapped words would load another filter into the receiver.
+        showStatus("File:" + path.toStdString() + " Save Failed  !!! EQ" + std::to_string(words.slot) + " " +
+                       words.refusal + ". Nothing was written.\n",
+                   path.toStdString());
+        return;
+    }
     writeExport(path, eqcore::FormatPicFile(projectGroup));
 }
 

@@ -25,8 +25,6 @@ std::string AddressDigits(int address)
     return d;
 }
 
-const char *kCoefficientNames[kPerSection] = {"b0", "b1", "b2", "-a1", "-a2"};
-
 } // namespace
 
 std::array<float, kPerSection> DesignDownloadSection(float fc, float bw, float g)
@@ -110,18 +108,6 @@ DownloadCoefficients DesignDownloadCoefficients(const SectionFloats &downloadFc,
     return out;
 }
 
-std::optional<std::int32_t> EqCoefficient(float value)
-{
-    // Scaling by a power of two is exact, so the double holds 2^29 x value.
-    const double scaled = static_cast<double>(value) * kWordScale;
-    if (!std::isfinite(scaled))
-        return std::nullopt;
-    const double t = std::trunc(scaled);
-    if (t < -2147483648.0 || t > 2147483647.0)
-        return std::nullopt;
-    return static_cast<std::int32_t>(t);
-}
-
 std::string ByteToHex(unsigned char byte)
 {
     static const char digits[] = "0123456789ABCDEF";
@@ -164,25 +150,20 @@ WordsOrRefusal MakeDownloadWords(const DownloadCoefficients &coefficients, const
     WordsOrRefusal out;
     for (int i = 0; i < kSections; ++i) {
         const auto n = static_cast<std::size_t>(i);
-        for (int k = 0; k < kPerSection; ++k) {
-            const auto w = EqCoefficient(coefficients[n][static_cast<std::size_t>(k)]);
-            if (w) {
-                out.words[n][static_cast<std::size_t>(k)] = *w;
-                continue;
-            }
-            // A wrapped word would put a different filter into the receiver:
-            // nothing is sent, and the user learns which section to change.
-            std::string values;
-            for (int j = 0; j < kPerSection; ++j)
-                values += Format("%s %s %.4g", j ? "," : "", kCoefficientNames[j],
-                                 static_cast<double>(coefficients[n][static_cast<std::size_t>(j)]));
-            out.badSection = i;
-            out.refusal = Format("EQ Download refused: section %d (fc %g Hz, bw %g Hz, gain %g dB) does not fit "
-                                 "the receiver's range -4..4:%s. Nothing was sent.\n",
-                                 i, static_cast<double>(fc[n]), static_cast<double>(bw[n]),
-                                 static_cast<double>(gain[n]), values.c_str());
-            return out;
+        eqcore::SectionCoefficients c {};
+        std::copy(coefficients[n].begin(), coefficients[n].end(), c.begin());
+        if (const auto words = eqcore::MakeSectionWords(c)) {
+            out.words[n] = *words;
+            continue;
         }
+        // A wrapped word would put a different filter into the receiver:
+        // nothing is sent, and the user learns which section to change.
+        out.badSection = i;
+        out.refusal = "EQ Download refused: "
+            + eqcore::SectionOutOfRangeText(i, static_cast<double>(fc[n]), static_cast<double>(bw[n]),
+                                            static_cast<double>(gain[n]), c)
+            + ". Nothing was sent.\n";
+        return out;
     }
     return out;
 }

@@ -6,6 +6,7 @@
 // files calls DownloadSections for each slot.
 #pragma once
 
+#include "eqtool/eqcore/eqword.h"
 #include "platform/serialport.h"
 
 #include <array>
@@ -20,7 +21,7 @@
 namespace eqdownload {
 
 inline constexpr int kSections = 32;
-inline constexpr int kPerSection = 5;          // b0, b1, b2, -a1, -a2
+inline constexpr int kPerSection = eqcore::kWordsPerSection;  // b0, b1, b2, -a1, -a2
 inline constexpr int kRecords = kSections * kPerSection;  // 160
 inline constexpr int kRecordBytes = 16;
 inline constexpr int kBaudRate = 115200;
@@ -31,7 +32,7 @@ inline constexpr int kConnectPauseMs = 3000;   // after the connect reply
 inline constexpr int kReleasePauseMs = 1000;   // before the release
 inline constexpr int kFirstPort = 0;           // COM0 .. COM19 are searched
 inline constexpr int kLastPort = 19;
-inline constexpr double kWordScale = 536870912.0;  // 2^29 = 1.0
+using eqcore::kWordScale;                       // 2^29 = 1.0
 
 using SectionFloats = std::array<float, kSections>;
 // Per section b0, b1, b2, -a1, -a2 in single precision.
@@ -49,8 +50,9 @@ DownloadCoefficients DesignDownloadCoefficients(const SectionFloats &downloadFc,
                                                 const SectionFloats &downloadGain);
 
 // trunc(2^29 x value): nothing when the value does not fit the receiver's
-// fixed point (-4 up to just below 4), or is not a number.
-std::optional<std::int32_t> EqCoefficient(float value);
+// fixed point (-4 up to just below 4), or is not a number. The same check
+// makes the PIC file's words.
+using eqcore::EqCoefficient;
 
 // Two upper-case hexadecimal characters, high nibble first.
 std::string ByteToHex(unsigned char byte);

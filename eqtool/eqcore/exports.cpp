@@ -34,24 +34,30 @@ std::string FormatFilterList(const EqFilterBank& bank) {
   return out;
 }
 
-std::int32_t CoefficientWord(double value) {
-  const double scaled = std::trunc(536870912.0 * value);
-  if (std::isnan(scaled)) return 0;
-  // Beyond the 64-bit range the conversion itself would be undefined.
-  const double limit = 9223372036854775807.0;
-  const std::int64_t whole = scaled >= limit ? INT64_MAX : scaled <= -limit ? INT64_MIN
-                                                                           : static_cast<std::int64_t>(scaled);
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(whole)));
-}
-
-void ComputeGroupWords(ProjectGroup& group) {
+GroupWordsResult ComputeGroupWords(ProjectGroup& group) {
+  GroupWordsResult out;
+  ProjectGroup::Slots<SectionWords> words{};
   for (std::size_t s = 0; s < static_cast<std::size_t>(kGroupSlots); ++s) {
     for (std::size_t i = 0; i < static_cast<std::size_t>(kSectionCount); ++i) {
-      auto& w = group.groupWords[s][i];
-      for (std::size_t k = 0; k < 3; ++k) w[k] = CoefficientWord(group.groupNumerator[s][i][k]);
-      for (std::size_t k = 0; k < 2; ++k) w[3 + k] = CoefficientWord(-group.groupDenominator[s][i][1 + k]);
+      const auto& b = group.groupNumerator[s][i];
+      const auto& a = group.groupDenominator[s][i];
+      const SectionCoefficients c{b[0], b[1], b[2], -a[1], -a[2]};
+      if (const auto w = MakeSectionWords(c)) {
+        words[s][i] = *w;
+        continue;
+      }
+      // A wrapped word would put another filter into the receiver that
+      // loads the file: no word of the group is written.
+      out.ok = false;
+      out.slot = static_cast<int>(s);
+      out.section = static_cast<int>(i);
+      out.refusal = SectionOutOfRangeText(out.section, group.groupFc[s][i], group.groupBw[s][i],
+                                          group.groupGain[s][i], c);
+      return out;
     }
   }
+  group.groupWords = words;
+  return out;
 }
 
 std::string FormatPicFile(const ProjectGroup& group) {

@@ -24,13 +24,18 @@ std::vector<double> ManualEqExportCurve(const EqModel& model);      // sections 
 // 32 lines "<fc> <bw> <gain> " (a blank before the line feed).
 std::string FormatFilterList(const EqFilterBank& bank);
 
-// trunc(2^29 x value) toward zero, keeping the low 32 bits of the 64-bit
-// result (a value of magnitude 4 or more wraps around, as the receiver's
-// word does); 0 for a value that is not a number.
-std::int32_t CoefficientWord(double value);
-// Fills groupWords of every slot from its double-precision design:
-// b0, b1, b2, -a1, -a2.
-void ComputeGroupWords(ProjectGroup& group);
+// What became of the group's words: all made, or the first slot and
+// section (slot by slot, section by section) with a coefficient that has no
+// word, and why.
+struct GroupWordsResult {
+  bool ok = true;
+  int slot = -1, section = -1;
+  std::string refusal;  // SectionOutOfRangeText of that section
+};
+// Fills groupWords of every slot from its double-precision design (b0, b1,
+// b2, -a1, -a2), with the download's check (eqword.h). When a coefficient
+// does not fit, groupWords is left as it was and the result names it.
+GroupWordsResult ComputeGroupWords(ProjectGroup& group);
 // Per word v with bytes B3 B2 B1 B0 (most significant first) two lines:
 // "DW 0x" B2 B3 and "DW 0x" B0 B1, upper-case hex; slot by slot, 160 words
 // each: 3 200 lines.

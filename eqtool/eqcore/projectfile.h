@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "eqtool/eqcore/eqmodel.h"
+#include "eqtool/eqcore/eqword.h"
 
 namespace eqcore {
 
 inline constexpr int kGroupSlots = 10;
-inline constexpr int kWordsPerSection = 5;  // b0, b1, b2, -a1, -a2
 inline constexpr int kMaxProjectPath = 511;
 // The largest Q (centre frequency / bandwidth) a project's peaking section
 // may have: far above what the fit or the manual rows make, and small

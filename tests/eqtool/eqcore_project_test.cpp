@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -616,16 +617,22 @@ TEST(Exports, CurveFileAndFilterListFormats) {
 TEST(Exports, PicWordsAndLines) {
   struct Case {
     double value;
-    std::uint32_t word;
+    std::optional<std::uint32_t> word;  // nothing: the value has no word
   } words[] = {
       {1.0, 0x20000000u}, {-1.0, 0xE0000000u}, {-0.5, 0xF0000000u}, {0.0, 0u},
       {0x12345678 / 536870912.0, 0x12345678u},
       {3.9999999999, 0x7FFFFFFFu},  // just below 4
-      {4.0, 0x80000000u},           // no longer fits: the low 32 bits
+      {-4.0, 0x80000000u},          // the lowest word
       {-1e-12, 0u},                 // toward zero
-      {NAN, 0u},
+      {4.0, std::nullopt},          // no longer fits: no word, never the low 32 bits
+      {6.61, std::nullopt},  {-10.58, std::nullopt}, {-4.0000001, std::nullopt},
+      {NAN, std::nullopt},   {INFINITY, std::nullopt},
   };
-  for (const Case& c : words) EXPECT_EQ(static_cast<std::uint32_t>(CoefficientWord(c.value)), c.word) << c.value;
+  for (const Case& c : words) {
+    const std::optional<std::int32_t> w = EqCoefficient(c.value);
+    ASSERT_EQ(w.has_value(), c.word.has_value()) << c.value;
+    if (w) EXPECT_EQ(static_cast<std::uint32_t>(*w), *c.word) << c.value;
+  }
 
   ProjectGroup g;
   auto put = [&](std::uint32_t v) { g.groupWords[0][0][0] = static_cast<std::int32_t>(v); };

@@ -3,6 +3,7 @@
 #include "eqtool/download/eqdownload.h"
 
 #include "eqtool/eqcore/eqmodel.h"
+#include "eqtool/eqcore/exports.h"
 #include "eqtool/eqcore/fitengine.h"
 #include "platform/clock.h"
 #include "platform/serialport.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <memory>
 #include <mutex>
@@ -149,6 +151,127 @@ TEST(EqDownloadRecords, GroupStatusNamesEveryFailedSlot)
     };
     for (const auto &c : cases)
         EXPECT_EQ(eqdownload::GroupDownloadStatus(c.results), c.status) << c.what;
+}
+
+// The download and the PIC file make their words with one check: a section
+// whose coefficients leave the word's -4..4 is refused by both, named the
+// same way, and never becomes a word that reads as another value. The
+// manual rows' own limits reach it: row 5 at 6 kHz, Q 200 (a high shelf),
+// gain 20 dB has b0 6.61 and b1 -10.58.
+namespace {
+
+struct Refusals {
+    int downloadSection = -1;   // the download's refused section (-1: none)
+    std::string download;       // its status text
+    eqcore::GroupWordsResult pic;
+};
+
+// The bank's 32 sections sent by the download, and held in group slot 4
+// (the other slots flat) for the PIC file.
+Refusals RefusalsOf(const Bank &bank)
+{
+    Refusals out;
+    const auto c = eqdownload::DesignDownloadCoefficients(bank.fc, bank.bw, bank.gain);
+    const auto w = eqdownload::MakeDownloadWords(c, bank.fc, bank.bw, bank.gain);
+    out.downloadSection = w.badSection;
+    out.download = w.refusal;
+    eqcore::ProjectGroup group;
+    eqcore::ProjectData flat, slot;
+    flat.fc.fill(1000);
+    for (int n = 0; n < 32; ++n) {
+        const auto i = static_cast<std::size_t>(n);
+        slot.fc[i] = bank.fc[i];
+        slot.bw[i] = bank.bw[i];
+        slot.gain[i] = bank.gain[i];
+    }
+    for (int s = 0; s < eqcore::kGroupSlots; ++s)
+        eqcore::SetGroupSlot(group, s, s == 4 ? slot : flat);
+    group.groupWords[0][0][0] = 12345; // what the last PIC file left
+    out.pic = eqcore::ComputeGroupWords(group);
+    if (!out.pic.ok)
+        EXPECT_EQ(group.groupWords[0][0][0], 12345) << "a refused group keeps its old words";
+    return out;
+}
+
+} // namespace
+
+TEST(EqDownloadRecords, TheDownloadAndThePicFileRefuseTheSameSections)
+{
+    struct Case {
+        const char *what;
+        float fc, bw, gain;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"row 5 at the rows' limits: a 20 dB high shelf at 6 kHz", 6000, 22050, 20, true},
+        {"a 20 dB high shelf at 10 kHz", 10000, 22050, 20, true},
+        {"a 20 dB high shelf at 15 kHz (b0 3.11)", 15000, 22050, 20, false},
+        {"an 18 dB high shelf at 10 kHz", 10000, 22050, 18, true},
+        {"a 20 dB low shelf at 20 Hz", 20, 0, 20, false},
+        {"a 20 dB cut, Q 200, at 20 kHz", 19942, 99.71f, -20, false},
+        {"an 8 dB high shelf at 6 kHz", 6000, 22050, 8, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Bank bank;
+        bank.set(3, 1000, 500, 6); // an ordinary section before it
+        bank.set(30, c.fc, c.bw, c.gain);
+        const Refusals r = RefusalsOf(bank);
+        if (!c.refused) {
+            EXPECT_EQ(r.downloadSection, -1) << r.download;
+            EXPECT_TRUE(r.pic.ok) << r.pic.refusal;
+            continue;
+        }
+        EXPECT_EQ(r.downloadSection, 30);
+        ASSERT_FALSE(r.pic.ok);
+        EXPECT_EQ(r.pic.slot, 4);
+        EXPECT_EQ(r.pic.section, 30);
+        // The same words of the same text: the parameters, then b0 .. -a2
+        // to four digits (the download's single precision agrees there).
+        EXPECT_EQ(r.download, "EQ Download refused: " + r.pic.refusal + ". Nothing was sent.\n");
+    }
+    // The repro's values, as the status line shows them.
+    Bank bank;
+    bank.set(30, 6000, 22050, 20);
+    const Refusals r = RefusalsOf(bank);
+    EXPECT_EQ(r.pic.refusal.rfind("section 30 (fc 6000 Hz, bw 22050 Hz, gain 20 dB) does not fit the receiver's "
+                                  "range -4..4: b0 6.61", 0), 0u) << r.pic.refusal;
+    EXPECT_NE(r.pic.refusal.find(", b1 -10.58"), std::string::npos) << r.pic.refusal;
+}
+
+// A fit on a target that rises 26 dB from 4 to 20 kHz makes a high shelf
+// beyond the word too: neither the download nor the PIC file takes it.
+TEST(EqDownloadRecords, AFitBeyondTheWordIsRefusedByBoth)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string path = dir.filePath(QStringLiteral("rising.dat")).toStdString();
+    {
+        FILE *f = std::fopen(path.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        // Flat, then 26 dB more at 20 kHz than at 4 kHz, evenly over the octaves.
+        for (const int hz : {20, 100, 1000, 2000, 4000, 5000, 6000, 8000, 10000, 12000, 14000, 16000, 18000, 20000}) {
+            const double level = hz <= 4000 ? 0 : 26.0 * std::log(hz / 4000.0) / std::log(5.0);
+            std::fprintf(f, "%d,%f\n", hz, level);
+        }
+        std::fclose(f);
+    }
+    eqcore::EqModel model;
+    model.Reset();
+    model.PresetEq();
+    ASSERT_TRUE(model.LoadTargetCurve(path)) << model.statusText;
+    eqcore::FitEngine fit(model, 2);
+    model.fitSpeed = eqcore::FitSpeed::Fast;
+    fit.runToEnd();
+    Bank bank;
+    for (int n = 0; n < 32; ++n)
+        bank.set(n, static_cast<float>(model.bank[n].filterFc), static_cast<float>(model.bank[n].filterBw),
+                 static_cast<float>(model.bank[n].filterGain));
+    const Refusals r = RefusalsOf(bank);
+    ASSERT_GE(r.downloadSection, 0) << "the fit stays within the word: the case shows nothing";
+    ASSERT_FALSE(r.pic.ok);
+    EXPECT_EQ(r.pic.section, r.downloadSection);
+    EXPECT_EQ(r.download, "EQ Download refused: " + r.pic.refusal + ". Nothing was sent.\n");
 }
 
 // The microphone curves shipped beside the programs, as a new user tries

@@ -8,6 +8,7 @@
 #include "limitedsave.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -200,6 +201,82 @@ private slots:
         // The preset sections are flat: the first word is 1.0.
         QVERIFY(bytes.startsWith("DW 0x0020\nDW 0x0000\n"));
         QCOMPARE(form->Edit36->text(), pic);
+    }
+
+    // A group of ordinary projects (rows a user sets: shelves, peaks, cuts
+    // and boosts within the rows' limits whose coefficients fit the
+    // receiver) writes its PIC file word for word as it always has.
+    void anOrdinaryGroupWritesItsPicFileAsBefore()
+    {
+        const QString rows[2][6][3] = {
+            {{"0.06", "0", "6"}, {"0.2", "1", "-4"}, {"0.8", "2.5", "3.5"},
+             {"2.4", "4", "-8"}, {"6", "1.41", "5"}, {"15", "200", "9"}},
+            {{"0.1", "0", "-6"}, {"0.5", "0.7", "2"}, {"1.2", "8", "-12"},
+             {"3", "1", "4.25"}, {"9", "3", "-3"}, {"12", "200", "-10"}},
+        };
+        QLineEdit *edits[6][3] = {{form->Edit6, form->Edit7, form->Edit8},    {form->Edit9, form->Edit10, form->Edit11},
+                                  {form->Edit12, form->Edit13, form->Edit14}, {form->Edit15, form->Edit16, form->Edit17},
+                                  {form->Edit18, form->Edit19, form->Edit20}, {form->Edit21, form->Edit22, form->Edit23}};
+        QString projects[2];
+        for (int p = 0; p < 2; ++p) {
+            for (int r = 0; r < 6; ++r)
+                for (int k = 0; k < 3; ++k)
+                    edits[r][k]->setText(rows[p][r][k]);
+            QTest::keyClick(form->Edit6, Qt::Key_Return);
+            projects[p] = file(QStringLiteral("ordinary%1.prj").arg(p));
+            form->SaveProjectFile(projects[p]);
+            QCOMPARE(form->statusText(), QStringLiteral("File:%1 Saved\n").arg(projects[p]));
+        }
+        for (int s = 0; s < eqcore::kGroupSlots; ++s)
+            form->LoadGroupSlotFile(s, projects[s % 3 == 0 ? 1 : 0]);
+        const QString pic = file(QStringLiteral("ordinary.log"));
+        form->SavePicFile(pic);
+        QCOMPARE(form->statusText(), QStringLiteral("File:%1 Saved\n").arg(pic));
+        QCOMPARE(FileBytes(pic), FileBytes(QStringLiteral(EQ_TEST_DATA_DIR "/ordinary_group.log")));
+    }
+
+    // Row 5 at the rows' limits (6 kHz, Q 200: a high shelf, gain 20 dB)
+    // has b0 6.61 and b1 -10.58, beyond the receiver's word. A group that
+    // holds it gets no PIC file, as it gets no download: the old file stays
+    // and the status line names the slot and the section, at the default
+    // width too.
+    void aPicFileIsRefusedForASectionBeyondTheWord()
+    {
+        const QString fine = file(QStringLiteral("fine-slot.prj"));
+        form->SaveProjectFile(fine);
+        form->Edit18->setText(QStringLiteral("6"));
+        form->Edit19->setText(QStringLiteral("200"));
+        form->Edit20->setText(QStringLiteral("20"));
+        QTest::keyClick(form->Edit20, Qt::Key_Return);
+        const QString loud = file(QStringLiteral("loud-slot.prj"));
+        form->SaveProjectFile(loud);
+        QCOMPARE(form->statusText(), QStringLiteral("File:%1 Saved\n").arg(loud));
+        for (int s = 0; s < eqcore::kGroupSlots; ++s)
+            form->LoadGroupSlotFile(s, s == 7 ? loud : fine);
+
+        QTemporaryDir out;
+        QVERIFY(out.isValid());
+        const QString pic = out.filePath(QString(60, QLatin1Char('p')) + QStringLiteral(".log"));
+        WriteBytes(pic, "the old file\n");
+        const eqcore::ProjectGroup before = form->projectGroup;
+        form->SavePicFile(pic);
+        const QString status = form->statusText();
+        QVERIFY2(status.startsWith(QStringLiteral("File:%1 Save Failed  !!! EQ7 section 30 (fc 6000 Hz, bw 22050 Hz, "
+                                                  "gain 20 dB) does not fit the receiver's range -4..4: b0 6.61")
+                                       .arg(pic)),
+                 qPrintable(status));
+        QVERIFY2(status.endsWith(QStringLiteral(". Nothing was written.\n")), qPrintable(status));
+        QCOMPARE(FileBytes(pic), QByteArray("the old file\n"));
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList {QFileInfo(pic).fileName()});
+        QVERIFY(form->projectGroup.groupWords == before.groupWords);
+        const QString visible = form->statusVisibleText();
+        QVERIFY2(visible.contains(QStringLiteral(" Save Failed  !!! EQ7 section 30 ")), qPrintable(visible));
+
+        // The same slot from an ordinary project: the file is written.
+        form->LoadGroupSlotFile(7, fine);
+        form->SavePicFile(pic);
+        QCOMPARE(form->statusText(), QStringLiteral("File:%1 Saved\n").arg(pic));
+        QCOMPARE(FileBytes(pic).count('\n'), 3200);
     }
 
     void exportsWriteTheirFormats()
