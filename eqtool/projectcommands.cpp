@@ -118,25 +118,8 @@ bool TForm1::writeExport(const QString &path, const std::string &text)
 namespace {
 
 // The slots in order, three or more in a row as a range: "EQ0..EQ9",
-// "EQ0..EQ4, EQ7", "EQ1, EQ4". Short enough for the status line to show
-// whole.
-QString SlotList(const std::vector<int> &list)
-{
-    QStringList names;
-    for (std::size_t i = 0; i < list.size();) {
-        std::size_t j = i;
-        while (j + 1 < list.size() && list[j + 1] == list[j] + 1)
-            ++j;
-        if (j - i >= 2) {
-            names << QStringLiteral("EQ%1..EQ%2").arg(list[i]).arg(list[j]);
-        } else {
-            for (std::size_t k = i; k <= j; ++k)
-                names << QStringLiteral("EQ%1").arg(list[k]);
-        }
-        i = j + 1;
-    }
-    return names.join(QStringLiteral(", "));
-}
+// "EQ0..EQ4, EQ7", "EQ1, EQ4".
+QString SlotList(const std::vector<int> &list) { return qs(eqcore::NumberRanges(list, "EQ")); }
 
 } // namespace
 

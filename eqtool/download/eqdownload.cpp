@@ -1,5 +1,6 @@
 #include "eqtool/download/eqdownload.h"
 
+#include "eqtool/eqcore/eqformat.h"
 #include "platform/clock.h"
 
 #include <algorithm>
@@ -389,16 +390,16 @@ std::string GroupDownloadStatus(const std::vector<SlotResult> &results)
     // Each slot's own final text is overwritten by the next slot's texts, so
     // the last line has to carry every failure: a slot that did not land
     // whole must never hide behind the success of the slots after it.
-    std::string written;
+    std::vector<int> written;
     // Reasons in the order they first occur, each with its slots.
-    std::vector<std::pair<std::string, std::string>> reasons;
+    std::vector<std::pair<std::string, std::vector<int>>> reasons;
     int failed = 0;
     for (const SlotResult &s : results) {
         const DownloadResult &r = s.result;
         std::string why;
         switch (r.outcome) {
         case DownloadResult::Outcome::Complete:
-            written += (written.empty() ? "" : ", ") + std::to_string(s.slot);
+            written.push_back(s.slot);
             continue;
         case DownloadResult::Outcome::Refused:
             why = r.badSection >= 0 ? Format("refused, section %d out of the receiver's range, nothing sent",
@@ -422,16 +423,18 @@ std::string GroupDownloadStatus(const std::vector<SlotResult> &results)
         ++failed;
         auto it = std::find_if(reasons.begin(), reasons.end(), [&](const auto &e) { return e.first == why; });
         if (it == reasons.end())
-            reasons.emplace_back(why, std::to_string(s.slot));
+            reasons.emplace_back(why, std::vector<int> {s.slot});
         else
-            it->second += ", " + std::to_string(s.slot);
+            it->second.push_back(s.slot);
     }
-    auto slotWord = [](const std::string &list) {
-        return list.find(',') == std::string::npos ? "slot " : "slots ";
+    // Runs of slots as ranges ("slots 0..9"), as the project texts write
+    // them: the reason after the list stays in sight on the status line.
+    auto slots = [](const std::vector<int> &list) {
+        return (list.size() == 1 ? "slot " : "slots ") + eqcore::NumberRanges(list);
     };
     std::string failures;
     for (const auto &[why, list] : reasons)
-        failures += (failures.empty() ? "" : "; ") + (slotWord(list) + list) + " " + why;
+        failures += (failures.empty() ? "" : "; ") + slots(list) + " " + why;
     if (failed == 0)
         return "End of EQ Download.\n";
     std::string out = Format("End of EQ Download: %d of %d slots FAILED: ", failed, static_cast<int>(results.size()));
@@ -439,7 +442,7 @@ std::string GroupDownloadStatus(const std::vector<SlotResult> &results)
     if (written.empty())
         out += ". No slot was written.\n";
     else
-        out += std::string(". Written: ") + slotWord(written) + written + ".\n";
+        out += ". Written: " + slots(written) + ".\n";
     return out;
 }
 

@@ -110,4 +110,20 @@ double ParseNumber(const std::string& text) {
   return v;
 }
 
+std::string NumberRanges(const std::vector<int>& numbers, const std::string& prefix) {
+  std::string out;
+  auto add = [&](const std::string& part) { out += (out.empty() ? "" : ", ") + part; };
+  for (std::size_t i = 0; i < numbers.size();) {
+    std::size_t j = i;
+    while (j + 1 < numbers.size() && numbers[j + 1] == numbers[j] + 1) ++j;
+    if (j - i >= 2) {
+      add(prefix + std::to_string(numbers[i]) + ".." + prefix + std::to_string(numbers[j]));
+    } else {
+      for (std::size_t k = i; k <= j; ++k) add(prefix + std::to_string(numbers[k]));
+    }
+    i = j + 1;
+  }
+  return out;
+}
+
 }  // namespace eqcore

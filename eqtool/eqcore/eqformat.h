@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace eqcore {
 
@@ -20,5 +21,10 @@ double ParseNumber(const std::string& text);
 
 // Same, without throwing: false when the text is not a number.
 bool TryParseNumber(const std::string& text, double& value);
+
+// Numbers in ascending order with three or more in a row as a range, each
+// behind the prefix: {0..4, 7} -> "EQ0..EQ4, EQ7" with "EQ", {1, 4} -> "1, 4",
+// {0..9} -> "0..9". Short enough for the status line to show whole.
+std::string NumberRanges(const std::vector<int>& numbers, const std::string& prefix = {});
 
 }  // namespace eqcore

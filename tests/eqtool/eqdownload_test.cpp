@@ -96,7 +96,8 @@ TEST(EqDownloadRecords, WordsAndFramesOfSingleValues)
 }
 
 // The last line of a group download: every slot that did not land whole is
-// named with its reason, then the slots that were written.
+// named with its reason, then the slots that were written; runs of three or
+// more slots as ranges.
 TEST(EqDownloadRecords, GroupStatusNamesEveryFailedSlot)
 {
     using Outcome = DownloadResult::Outcome;
@@ -130,20 +131,20 @@ TEST(EqDownloadRecords, GroupStatusNamesEveryFailedSlot)
         {"all written", group({}), "End of EQ Download.\n"},
         {"one refused", group({{3, result(Outcome::Refused, 0, 30)}}),
          "End of EQ Download: 1 of 10 slots FAILED: slot 3 refused, section 30 out of the receiver's range, "
-         "nothing sent. Written: slots 0, 1, 2, 4, 5, 6, 7, 8, 9.\n"},
+         "nothing sent. Written: slots 0..2, 4..9.\n"},
         {"three kinds",
          group({{0, result(Outcome::Incomplete, 12)}, {5, result(Outcome::NoReceiver)},
                 {9, result(Outcome::Refused, 0, 1)}}),
          "End of EQ Download: 3 of 10 slots FAILED: slot 0 INCOMPLETE, 12 of 160 records confirmed; slot 5 no "
          "receiver answered at address 1, nothing sent; slot 9 refused, section 1 out of the receiver's range, nothing sent. "
-         "Written: slots 1, 2, 3, 4, 6, 7, 8.\n"},
+         "Written: slots 1..4, 6..8.\n"},
         {"nothing written", none,
-         "End of EQ Download: 10 of 10 slots FAILED: slots 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 no receiver answered at address 1, "
-         "nothing sent. No slot was written.\n"},
+         "End of EQ Download: 10 of 10 slots FAILED: slots 0..9 no receiver answered at address 1, nothing sent. "
+         "No slot was written.\n"},
         {"same reason twice", group({{2, result(Outcome::NoReceiver)}, {4, result(Outcome::Incomplete, 7)},
                                      {6, result(Outcome::NoReceiver)}}),
          "End of EQ Download: 3 of 10 slots FAILED: slots 2, 6 no receiver answered at address 1, nothing sent; slot 4 "
-         "INCOMPLETE, 7 of 160 records confirmed. Written: slots 0, 1, 3, 5, 7, 8, 9.\n"},
+         "INCOMPLETE, 7 of 160 records confirmed. Written: slots 0, 1, 3, 5, 7..9.\n"},
         {"one written",
          {{0, result(Outcome::Incomplete, 159)}, {1, result(Outcome::Complete, 160)}},
          "End of EQ Download: 1 of 2 slots FAILED: slot 0 INCOMPLETE, 159 of 160 records confirmed. Written: slot "

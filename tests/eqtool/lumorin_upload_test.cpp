@@ -140,10 +140,13 @@ private slots:
 
     // Started alone (no receiver handed over), Lumorin sends the group to
     // address 1; where no receiver answers there, the last line names the
-    // address it tried.
+    // address it tried, in sight at the window's default width.
     void aloneTheGroupGoesToAddressOneAndAFailureNamesIt()
     {
         TForm1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY2(form.width() <= 640, qPrintable(QString::number(form.width())));
         QCOMPARE(form.ComboBox3->currentIndex(), 0);
         for (QLineEdit *e : form.groupPathEdits)
             e->setText(QStringLiteral("slot.prj"));
@@ -154,8 +157,12 @@ private slots:
         QVERIFY(form.downloadRunning());
         QTRY_VERIFY_WITH_TIMEOUT(finished, 120000);
         QCOMPARE(form.statusText(),
-                 QStringLiteral("End of EQ Download: 10 of 10 slots FAILED: slots 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 no "
-                                "receiver answered at address 1, nothing sent. No slot was written.\n"));
+                 QStringLiteral("End of EQ Download: 10 of 10 slots FAILED: slots 0..9 no receiver answered at "
+                                "address 1, nothing sent. No slot was written.\n"));
+        const QString visible = form.statusVisibleText();
+        QVERIFY2(visible.contains(QStringLiteral("slots 0..9 no receiver answered at address 1")), qPrintable(visible));
+        QVERIFY(form.statusSimpleText->fontMetrics().horizontalAdvance(visible)
+                <= form.statusSimpleText->contentsRect().width());
         const auto in = Received();
         QVERIFY(!in.empty());
         for (const std::string &frame : in)
@@ -247,7 +254,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(finished, 120000);
         QCOMPARE(form.statusText(),
                  QStringLiteral("End of EQ Download: 1 of 10 slots FAILED: slot 3 refused, section 30 out of the "
-                                "receiver's range, nothing sent. Written: slots 0, 1, 2, 4, 5, 6, 7, 8, 9.\n"));
+                                "receiver's range, nothing sent. Written: slots 0..2, 4..9.\n"));
         QCOMPARE(m_sim->receiver(12)->eqSlots.slot(3), slot3Before);
         QCOMPARE(Received().size(), size_t(9 * 162));
     }
