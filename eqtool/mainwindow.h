@@ -270,6 +270,9 @@ private:
     void buildProjectCommands();
     QString runFileDialog(const QString &title, const QString &filter, const QString &suffix, bool save);
     bool writeExport(const QString &path, const std::string &text);
+    // True (and the status says why) when an export holds a value that is
+    // not a finite number: nothing is written, an old file stays.
+    bool refuseNonFinite(const QString &path, const std::string &why);
     void buildPage();
     void buildGraphs();
     void fitTimerTimeout();

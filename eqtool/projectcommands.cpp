@@ -360,14 +360,28 @@ void TForm1::Button1Click()
         SaveFilterListFile(path);
 }
 
+bool TForm1::refuseNonFinite(const QString &path, const std::string &why)
+{
+    if (why.empty())
+        return false;
+    // "inf" or "nan" in the file would read back as no number at all.
+    showStatus("File:" + path.toStdString() + " Save Failed  !!! " + why + ". Nothing was written.\n",
+               path.toStdString());
+    return true;
+}
+
 void TForm1::SaveFilterListFile(const QString &path)
 {
     Edit25->setText(path);
+    if (refuseNonFinite(path, eqcore::FilterListExportError(model.bank)))
+        return;
     writeExport(path, eqcore::FormatFilterList(model.bank));
 }
 
 void TForm1::SaveCurveFile(const QString &path, const std::vector<double> &curve)
 {
+    if (refuseNonFinite(path, eqcore::CurveExportError(model.grid, curve)))
+        return;
     writeExport(path, eqcore::FormatCurveFile(model.grid, curve));
 }
 

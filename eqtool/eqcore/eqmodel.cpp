@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "common/frequencygrid.h"
@@ -114,7 +115,7 @@ Biquad DesignEqFilter(double fc, double bw, double g) {
   return q;
 }
 
-double SectionLevelDb(const Biquad& q, double c, double s) {
+double SectionPowerRatio(const Biquad& q, double c, double s) {
   const double b0 = q.numerator[0], b1 = q.numerator[1], b2 = q.numerator[2];
   const double a1 = q.denominator[1], a2 = q.denominator[2];
   const double C2 = c * c - s * s;
@@ -123,7 +124,29 @@ double SectionLevelDb(const Biquad& q, double c, double s) {
   const double Nim = b0 * S2 + b1 * s;
   const double Dre = C2 + a1 * c + a2;
   const double Dim = S2 + a1 * s;
-  return 10 * std::log10((Nre * Nre + Nim * Nim) / (Dre * Dre + Dim * Dim));
+  return (Nre * Nre + Nim * Nim) / (Dre * Dre + Dim * Dim);
+}
+
+double SectionLevelDb(const Biquad& q, double c, double s) { return 10 * std::log10(SectionPowerRatio(q, c, s)); }
+
+std::size_t TrigTableEntry(double frequency) {
+  double fv = std::trunc(frequency);
+  if (!(fv >= 0)) fv = 0;
+  if (fv > kArraySize - 1) fv = kArraySize - 1;
+  return static_cast<std::size_t>(fv);
+}
+
+bool SectionLevelsAreFinite(const Biquad& q, const std::vector<std::size_t>& entries) {
+  static const TrigTable table = [] {
+    TrigTable t;
+    t.Fill();
+    return t;
+  }();
+  for (const std::size_t f : entries) {
+    const double r = SectionPowerRatio(q, table.cosTable[f], table.sinTable[f]);
+    if (!(r > 0 && r <= std::numeric_limits<double>::max())) return false;
+  }
+  return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -164,11 +187,7 @@ void EqModel::ComputeFilterResponse(int n, double fc, double bw, double gain) {
   sec.filterNumerator = q.numerator;
   sec.filterDenominator = q.denominator;
   for (int i = 0; i < grid.gridCount; ++i) {
-    double fv = std::trunc(grid[i]);
-    // A grid read from a project could hold anything: stay inside the table.
-    if (!(fv >= 0)) fv = 0;
-    if (fv > kArraySize - 1) fv = kArraySize - 1;
-    const auto f = static_cast<std::size_t>(fv);
+    const std::size_t f = TrigTableEntry(grid[i]);
     sec.filterResponse[static_cast<std::size_t>(i)] = SectionLevelDb(q, trig.cosTable[f], trig.sinTable[f]);
   }
   ComputeDisplayCurve(q, fc, sec.displayCurve);

@@ -80,6 +80,17 @@ Biquad DesignEqFilter(double fc, double bw, double gain);
 
 // Level in dB of a section at the point (c, s) = (cos w, sin w) of the unit circle.
 double SectionLevelDb(const Biquad& q, double c, double s);
+// |H|^2 there, of which SectionLevelDb is 10 log10: the level is a finite
+// number exactly when this is above 0 and finite.
+double SectionPowerRatio(const Biquad& q, double c, double s);
+// The TrigTable entry a grid frequency takes its level from: its whole
+// hertz, kept inside the table (a grid read from a project could hold
+// anything).
+std::size_t TrigTableEntry(double frequency);
+// Whether the section's level is a finite number at each of the given
+// TrigTable entries, as ComputeFilterResponse evaluates it. A gain of some
+// 3100 dB overflows there though its coefficients are finite numbers.
+bool SectionLevelsAreFinite(const Biquad& q, const std::vector<std::size_t>& entries);
 
 struct DisplayPoint {
   double frequency = 0.0;  // Hz

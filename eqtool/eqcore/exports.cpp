@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "eqtool/eqcore/eqformat.h"
+
 namespace eqcore {
 
 std::string FormatCurveFile(const FrequencyGrid& grid, const std::vector<double>& level) {
@@ -32,6 +34,32 @@ std::string FormatFilterList(const EqFilterBank& bank) {
   for (const EqSection& s : bank.sections)
     out += FixedSix(s.filterFc) + " " + FixedSix(s.filterBw) + " " + FixedSix(s.filterGain) + " \n";
   return out;
+}
+
+std::string CurveExportError(const FrequencyGrid& grid, const std::vector<double>& level) {
+  for (int i = 0; i < grid.gridCount; ++i) {
+    const double f = grid[i];
+    const double v = level[static_cast<std::size_t>(i)];
+    if (!std::isfinite(f))
+      return "the frequency of point " + std::to_string(i) + " is not a finite number (" + FormatNumber(f) + ")";
+    if (!std::isfinite(v))
+      return "the level at " + FormatNumber(f) + " Hz (point " + std::to_string(i) + ") is not a finite number (" +
+             FormatNumber(v) + ")";
+  }
+  return {};
+}
+
+std::string FilterListExportError(const EqFilterBank& bank) {
+  for (int n = 0; n < kSectionCount; ++n) {
+    const EqSection& s = bank[n];
+    static const char* const kNames[] = {"centre frequency", "bandwidth", "gain"};
+    const double values[] = {s.filterFc, s.filterBw, s.filterGain};
+    for (int k = 0; k < 3; ++k)
+      if (!std::isfinite(values[k]))
+        return "the " + std::string(kNames[k]) + " of section " + std::to_string(n) + " is not a finite number (" +
+               FormatNumber(values[k]) + ")";
+  }
+  return {};
 }
 
 GroupWordsResult ComputeGroupWords(ProjectGroup& group) {

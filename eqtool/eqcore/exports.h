@@ -24,6 +24,12 @@ std::vector<double> ManualEqExportCurve(const EqModel& model);      // sections 
 // 32 lines "<fc> <bw> <gain> " (a blank before the line feed).
 std::string FormatFilterList(const EqFilterBank& bank);
 
+// Why a curve file or the filter list must not be written: the first value
+// that is not a finite number ("inf" in a file reads as no number at all);
+// empty when every value is one.
+std::string CurveExportError(const FrequencyGrid& grid, const std::vector<double>& level);
+std::string FilterListExportError(const EqFilterBank& bank);
+
 // What became of the group's words: all made, or the first slot and
 // section (slot by slot, section by section) with a coefficient that has no
 // word, and why.

@@ -1,10 +1,12 @@
 #include "eqtool/eqcore/projectfile.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <string_view>
 
+#include "common/frequencygrid.h"
 #include "eqtool/eqcore/eqformat.h"
 
 namespace eqcore {
@@ -182,7 +184,8 @@ void EachSlotSection(Slots& slots, F f) {
 // they are fine. `which` says the offending value: 0 fc, 1 bw, 2 gain.
 // Centre frequencies below 20 Hz are raised to 20 Hz when a project is
 // applied, so they are taken as 20 here.
-std::string SectionRangeError(double fc, double bw, double gain, int& which) {
+std::string SectionRangeError(double fc, double bw, double gain, const std::vector<std::size_t>& gridEntries,
+                              int& which) {
   const double f = fc < 20 ? 20 : fc;
   if (f > kSampleRate / 2) {
     which = 0;
@@ -203,6 +206,14 @@ std::string SectionRangeError(double fc, double bw, double gain, int& which) {
         which = 2;
         return "the gain " + FormatNumber(gain) + " dB gives a section the design cannot make";
       }
+  // Finite coefficients may still give levels that overflow (from some
+  // 3100 dB): the fit, the manual EQ and the sums they feed would fill with
+  // inf. Checked where their responses are computed: on this project's
+  // grid and on the grid the window builds itself.
+  if (!SectionLevelsAreFinite(q, gridEntries)) {
+    which = 2;
+    return "the gain " + FormatNumber(gain) + " dB gives levels beyond what can be computed";
+  }
   return {};
 }
 
@@ -375,11 +386,16 @@ ProjectReadResult ParseProject(const std::string& text) {
 
   // Every section parameter within what the design takes, before anything
   // is applied: a value beyond it would stop the load half-way.
+  std::vector<std::size_t> gridEntries;
+  for (const double f : d.curves[0]) gridEntries.push_back(TrigTableEntry(f));
+  for (const double f : freqgrid::Build()) gridEntries.push_back(TrigTableEntry(f));
+  std::sort(gridEntries.begin(), gridEntries.end());
+  gridEntries.erase(std::unique(gridEntries.begin(), gridEntries.end()), gridEntries.end());
   for (std::size_t slot = 0; slot < static_cast<std::size_t>(kGroupSlots); ++slot)
     for (std::size_t i = 0; i < static_cast<std::size_t>(kSectionCount); ++i) {
       int which = 0;
       const std::string why = SectionRangeError(d.group.groupFc[slot][i], d.group.groupBw[slot][i],
-                                                d.group.groupGain[slot][i], which);
+                                                d.group.groupGain[slot][i], gridEntries, which);
       if (!why.empty()) {
         r.FailAt(groupLines[which][slot][i],
                  "group slot " + std::to_string(slot) + " section " + std::to_string(i) + ": " + why);
@@ -388,7 +404,7 @@ ProjectReadResult ParseProject(const std::string& text) {
     }
   for (std::size_t i = 0; i < static_cast<std::size_t>(kSectionCount); ++i) {
     int which = 0;
-    const std::string why = SectionRangeError(d.fc[i], d.bw[i], d.gain[i], which);
+    const std::string why = SectionRangeError(d.fc[i], d.bw[i], d.gain[i], gridEntries, which);
     if (!why.empty()) {
       r.FailAt(sectionLines[which][i], "section " + std::to_string(i) + ": " + why);
       return done(false);

@@ -332,6 +332,13 @@ TEST(ProjectFile, SectionValuesBeyondTheDesignAreRefusedWithTheirLine) {
       {"a negative bandwidth", 30472 + 8, "-10", "section 8: the bandwidth"},
       {"a group slot's gain", 664 + 7 * 32 + 5, "1e308", "group slot 7 section 5: the gain"},
       {"a group slot's bandwidth", 344 + 2 * 32 + 1, "1e-300", "group slot 2 section 1: the bandwidth"},
+      // Coefficients still finite, levels beyond a double: the fit would
+      // fill the sums with inf.
+      {"a peak of 3100 dB", 30504 + 5, "3100", "section 5: the gain 3100 dB gives levels beyond"},
+      {"a low shelf of 5999 dB", 30504 + 3, "5999", "section 3: the gain 5999 dB gives levels beyond"},
+      {"a high shelf of 4000 dB", 30504 + 1, "4000", "section 1: the gain 4000 dB gives levels beyond"},
+      {"a cut of 3300 dB", 30504 + 7, "-3300", "section 7: the gain -3300 dB gives levels beyond"},
+      {"a group slot's gain of 3500 dB", 664 + 3 * 32 + 9, "3500", "group slot 3 section 9: the gain 3500 dB"},
   };
   ExpectRefusedWithTheirLine(lines, cases);
   // Still within the design: the extremes a user or the fit can reach.
@@ -341,6 +348,8 @@ TEST(ProjectFile, SectionValuesBeyondTheDesignAreRefusedWithTheirLine) {
   } fine[] = {
       {30440 + 3, "22050"}, {30440 + 3, "5"}, {30472 + 27, "0.05"},
       {30504 + 26, "-60"},  {30504 + 1, "40"}, {344, "0"},
+      // The largest peaks and cuts whose levels are numbers.
+      {30504 + 5, "3000"},  {30504 + 7, "-3000"}, {30504 + 3, "3000"}, {664 + 3 * 32 + 9, "3000"},
   };
   for (const Fine& f : fine) {
     const ProjectReadResult r = ParseProject(WithLine(lines, f.index, f.value));

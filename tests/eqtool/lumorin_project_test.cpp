@@ -442,6 +442,108 @@ private slots:
         QCOMPARE(form->statusText(), QStringLiteral("File:%1 Loaded into EQ3\n").arg(again));
     }
 
+    // A section gain from some 3100 dB (to where the design gives up, past
+    // 6000 dB) has finite coefficients but levels beyond a double: the fit
+    // would fill the sums with inf. Such a project is refused at load, as a
+    // project and as a slot, naming its line. The largest gain that loads
+    // goes through every reader: the fit, the graphs, each export, a save
+    // that loads back.
+    void aSectionWhoseLevelsOverflowIsRefusedAtLoad()
+    {
+        const QString plain = file(QStringLiteral("plain-gain.prj"));
+        form->SaveProjectFile(plain);
+        QList<QByteArray> lines = FileBytes(plain).split('\n');
+        const QString path = file(QStringLiteral("gain.prj"));
+        for (const char *gain : {"3100", "5999", "-3300"}) {
+            lines[30504 + 5] = gain; // section 5's gain
+            WriteBytes(path, lines.join('\n'));
+            const std::vector<double> target = form->model.targetCurve;
+            const double gain5 = form->model.bank[5].filterGain;
+            form->LoadProjectFile(path);
+            QVERIFY2(form->statusText().startsWith(
+                         QStringLiteral("File:%1 Not Loaded  !!! line 30510: section 5: the gain %2 dB gives levels beyond")
+                             .arg(path, QLatin1String(gain))),
+                     qPrintable(form->statusText()));
+            QVERIFY(form->model.targetCurve == target);
+            QCOMPARE(form->model.bank[5].filterGain, gain5);
+            form->LoadGroupSlotFile(2, path);
+            QVERIFY2(form->statusText().contains(QStringLiteral("Not Loaded  !!! line 30510: section 5: the gain")),
+                     qPrintable(form->statusText()));
+            QVERIFY(!form->groupSlotItems[2]->isChecked());
+        }
+
+        lines[30504 + 5] = "3000";
+        WriteBytes(path, lines.join('\n'));
+        form->LoadTargetFile(QStringLiteral(EQ_TEST_DATA_DIR "/condenser_target.dat"));
+        form->LoadProjectFile(path);
+        QVERIFY2(form->statusText().startsWith(QStringLiteral("File:%1 Loaded").arg(path)), qPrintable(form->statusText()));
+        QCOMPARE(form->model.bank[5].filterGain, 3000.0);
+        form->model.fitSpeed = eqcore::FitSpeed::Fast;
+        form->model.autoTuneIndex = 0;
+        form->fit.runToEnd();
+        form->RedrawCurves();
+        for (int i = 0; i < form->model.grid.gridCount; ++i) {
+            const auto k = static_cast<std::size_t>(i);
+            QVERIFY2(std::isfinite(form->model.eqTotal[k]) && std::isfinite(form->model.residualCurve[k]),
+                     qPrintable(QString::number(i)));
+        }
+        const std::vector<std::pair<QString, std::vector<double>>> curves = {
+            {QStringLiteral("target.flt"), eqcore::TargetExportCurve(form->model)},
+            {QStringLiteral("target-eq.flt"), eqcore::TargetPlusEqExportCurve(form->model)},
+            {QStringLiteral("manual.flt"), eqcore::ManualEqExportCurve(form->model)}};
+        for (const auto &[name, curve] : curves) {
+            form->SaveCurveFile(file(name), curve);
+            QCOMPARE(form->statusText(), QStringLiteral("File:%1 Saved\n").arg(file(name)));
+            QVERIFY(!FileBytes(file(name)).contains("inf") && !FileBytes(file(name)).contains("nan"));
+        }
+        form->SaveFilterListFile(file(QStringLiteral("list.prj")));
+        QCOMPARE(form->statusText(), QStringLiteral("File:%1 Saved\n").arg(file(QStringLiteral("list.prj"))));
+        const QString again = file(QStringLiteral("gain-again.prj"));
+        form->SaveProjectFile(again);
+        QCOMPARE(form->statusText(), QStringLiteral("File:%1 Saved\n").arg(again));
+        form->LoadProjectFile(again);
+        QVERIFY2(form->statusText().startsWith(QStringLiteral("File:%1 Loaded").arg(again)), qPrintable(form->statusText()));
+        form->LoadGroupSlotFile(3, again);
+        QCOMPARE(form->statusText(), QStringLiteral("File:%1 Loaded into EQ3\n").arg(again));
+    }
+
+    // Whatever the window holds, no export writes a value that is not a
+    // finite number ("inf" reads back as no number): each says it failed
+    // and names the value, and an old file stays as it was.
+    void noExportWritesANumberThatIsNotFinite()
+    {
+        struct Case {
+            const char *what;
+            std::function<void()> spoil;
+            std::function<void(const QString &)> save;
+            QString says;
+        };
+        const std::vector<Case> cases {
+            {"Save Target+ManualEQ", [&] { form->model.eqTotal[7] = INFINITY; },
+             [&](const QString &p) { form->SaveCurveFile(p, eqcore::TargetPlusEqExportCurve(form->model)); },
+             QStringLiteral("the level at 27 Hz (point 7) is not a finite number (INF)")},
+            {"Save Target", [&] { form->model.targetCurve[3] = NAN; },
+             [&](const QString &p) { form->SaveCurveFile(p, eqcore::TargetExportCurve(form->model)); },
+             QStringLiteral("the level at 23 Hz (point 3) is not a finite number (NAN)")},
+            {"Save Manual EQ", [&] { form->model.bank[28].filterResponse[659] = -INFINITY; },
+             [&](const QString &p) { form->SaveCurveFile(p, eqcore::ManualEqExportCurve(form->model)); },
+             QStringLiteral("the level at 22000 Hz (point 659) is not a finite number (-INF)")},
+            {"Save Filter List", [&] { form->model.bank[4].filterGain = INFINITY; },
+             [&](const QString &p) { form->SaveFilterListFile(p); },
+             QStringLiteral("the gain of section 4 is not a finite number (INF)")},
+        };
+        for (const Case &c : cases) {
+            form->Reset1Click();
+            c.spoil();
+            const QString path = file(QStringLiteral("spoilt.out"));
+            WriteBytes(path, "the old file\n");
+            c.save(path);
+            QCOMPARE(form->statusText(),
+                     QStringLiteral("File:%1 Save Failed  !!! %2. Nothing was written.\n").arg(path, c.says));
+            QVERIFY2(FileBytes(path) == "the old file\n", c.what);
+        }
+    }
+
     // A slot whose file was refused is no longer ticked, and a project saved
     // then stores it empty: loaded later, it does not come back as taken
     // from the project with the sections of the file it held before.
