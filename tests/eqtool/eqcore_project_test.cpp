@@ -474,42 +474,59 @@ TEST(ProjectFile, WhatLumorinComputesFromItsCurvesLoadsBack) {
 
 // A project whose stored levels stand at the limit is fitted, stopped after
 // its first step or run whole, and can still be saved: the limit keeps the
-// sums of the fit finite (the EQ total adds up every stored response).
+// sums of the fit finite (the EQ total adds up every stored response). A
+// target flat at 3085 dB makes the fit put a low shelf at the very edge of
+// the section levels that are numbers: what it saves loads back.
 TEST(ProjectFile, AProjectAtTheLevelLimitIsStillSaveableAfterAFit) {
-  for (const bool whole : {false, true}) {
-    EqModel m = FreshModel();
-    for (int i = 0; i < m.grid.gridCount; ++i) {
-      const auto k = static_cast<std::size_t>(i);
-      const double level = (i / 40) % 2 == 0 ? kMaxProjectLevelDb : -kMaxProjectLevelDb;
-      m.targetCurve[k] = level;
-      m.sourceCurve[k] = -level;
-      m.residualCurve[k] = level;
-      m.plottedResidual[k] = level;
-      m.eqTotal[k] = level;
-      for (int s = 2; s < kFittedSections; ++s) m.bank[s].filterResponse[k] = kMaxProjectLevelDb;
-    }
-    const ProjectWriteResult w = FormatProject(m, ProjectGroup{}, ProjectExtras{});
-    ASSERT_TRUE(w.ok) << w.error;
-    const ProjectReadResult r = ParseProject(w.text);
-    ASSERT_TRUE(r.ok) << r.error;
-    EqModel loaded = FreshModel();
-    ProjectGroup group;
-    ProjectExtras extras;
-    ApplyProject(r.data, loaded, group, extras);
-    loaded.fitSpeed = FitSpeed::Fast;
-    FitEngine fit(loaded, 1);
-    if (whole) {
-      fit.runToEnd();
-      EXPECT_EQ(loaded.autoTuneIndex, kFittedSections);
-    } else {
-      ASSERT_TRUE(fit.start());
-      fit.step(std::chrono::microseconds(1));
-      fit.requestStop();
-      while (fit.step(std::chrono::microseconds(1000)) != FitStepResult::Finished) {
+  struct Levels {
+    const char* what;
+    double level;
+    bool everything;  // also the source, the sums and the responses, in bands of both signs
+  } const cases[] = {{"stored levels at the limit", kMaxProjectLevelDb, true},
+                     {"a target at the edge of the section levels", 3085, false}};
+  for (const Levels& c : cases) {
+    for (const bool whole : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (whole ? ", whole run" : ", one step"));
+      EqModel m = FreshModel();
+      for (int i = 0; i < m.grid.gridCount; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        const double level = !c.everything || (i / 40) % 2 == 0 ? c.level : -c.level;
+        m.targetCurve[k] = level;
+        m.residualCurve[k] = level;
+        m.plottedResidual[k] = level;
+        if (!c.everything) continue;
+        m.sourceCurve[k] = -level;
+        m.eqTotal[k] = level;
+        for (int s = 2; s < kFittedSections; ++s) m.bank[s].filterResponse[k] = kMaxProjectLevelDb;
+      }
+      const ProjectWriteResult w = FormatProject(m, ProjectGroup{}, ProjectExtras{});
+      ASSERT_TRUE(w.ok) << w.error;
+      const ProjectReadResult r = ParseProject(w.text);
+      ASSERT_TRUE(r.ok) << r.error;
+      EqModel loaded = FreshModel();
+      ProjectGroup group;
+      ProjectExtras extras;
+      ApplyProject(r.data, loaded, group, extras);
+      loaded.fitSpeed = FitSpeed::Fast;
+      FitEngine fit(loaded, 1);
+      if (whole) {
+        fit.runToEnd();
+        EXPECT_EQ(loaded.autoTuneIndex, kFittedSections);
+      } else {
+        ASSERT_TRUE(fit.start());
+        fit.step(std::chrono::microseconds(1));
+        fit.requestStop();
+        while (fit.step(std::chrono::microseconds(1000)) != FitStepResult::Finished) {
+        }
+      }
+      const ProjectWriteResult again = FormatProject(loaded, group, extras);
+      ASSERT_TRUE(again.ok) << again.error;
+      const ProjectReadResult back = ParseProject(again.text);
+      EXPECT_TRUE(back.ok) << "line " << back.errorLine << ": " << back.error;
+      if (whole && !c.everything) {
+        EXPECT_GT(loaded.bank[0].filterGain, 3080) << "the fit no longer reaches the edge: the case shows nothing";
       }
     }
-    const ProjectWriteResult again = FormatProject(loaded, group, extras);
-    EXPECT_TRUE(again.ok) << (whole ? "whole run: " : "one step: ") << again.error;
   }
 }
 
