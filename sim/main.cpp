@@ -5,7 +5,8 @@
 //             [--no-pacing] [--turnaround MS] [--log FILE|-]
 //
 // Prints "kesta-sim: listening on DIR/COM3 -> /dev/pts/N" once ready and runs
-// until SIGINT or SIGTERM; the COM entry is removed at exit.
+// until SIGINT or SIGTERM; the COM entry is removed at exit. --help says what
+// each option does.
 #include "bank.h"
 #include "simulator.h"
 
@@ -30,13 +31,34 @@ extern "C" void onSignal(int)
     g_quit = 1;
 }
 
+const char *const Usage = "usage: kesta-sim --bank FILE --com-dir DIR --port COMn [--no-pacing] "
+                         "[--turnaround MS] [--log FILE|-]\n";
+
+// One line per option, in the order of the usage line; an option added to
+// the parser below gets its line here.
+const char *const Help =
+    "Answers as a bank of receivers on a pseudo-terminal, linked as DIR/COMn so that\n"
+    "the programs, with KESTA_COM_DIR=DIR, open it as the port COMn. Runs until\n"
+    "Ctrl+C (SIGINT) or SIGTERM, then removes the link.\n"
+    "\n"
+    "options:\n"
+    "  --bank FILE      the receivers to answer as (required); the bank file format is described in the comment at the top of sim/bank.h, resources/*.bank are examples\n"
+    "  --com-dir DIR    the device folder to link the port in (required)\n"
+    "  --port COMn      the name of the link, COM1..COM255 (required)\n"
+    "  --no-pacing      sends replies at once instead of at the line rate (115200 baud, about 87 us a byte)\n"
+    "  --turnaround MS  waits MS milliseconds (0..10000, default 3) before each reply\n"
+    "  --log FILE|-     appends every frame both ways, time-stamped, to FILE (\"-\": standard error)\n"
+    "  --help, -h       prints this text\n"
+    "\n"
+    "faults:\n"
+    "  A receiver is busy after QOR for the bank's qor_ms and confirms a tune after its retune_ms.\n"
+    "  Faults that have no option above (a silent address, a late, cut, doubled or wrongly addressed\n"
+    "  reply, a non-hex field, junk, chatter, a hung-up line) are set by tests through the simulator\n"
+    "  library (sim/engine.h, sim/simulator.h).\n";
+
 int usage(const char *why)
 {
-    std::fprintf(stderr,
-                 "kesta-sim: %s\n"
-                 "usage: kesta-sim --bank FILE --com-dir DIR --port COMn [--no-pacing] "
-                 "[--turnaround MS] [--log FILE|-]\n",
-                 why);
+    std::fprintf(stderr, "kesta-sim: %s\n%s", why, Usage);
     return 2;
 }
 
@@ -92,7 +114,7 @@ int main(int argc, char **argv)
                 return usage("--turnaround takes 0..10000 milliseconds");
             turnaroundMs = static_cast<int>(ms);
         } else if (a == "--help" || a == "-h") {
-            usage("a bank of simulated receivers on a pseudo-terminal");
+            std::printf("%s\n%s", Usage, Help);
             return 0;
         } else {
             return usage(("unknown argument " + a).c_str());

@@ -1,5 +1,6 @@
 #include "netcontrol/mainscreen/panel.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -15,6 +16,30 @@ QFont sizedFont(int points, bool bold = false)
     f.setPointSize(points);
     f.setBold(bold);
     return f;
+}
+
+// One palette for every panel and its buttons, with every colour of it set.
+// The style keeps the faces it has drawn for a button under the button's
+// palette. A panel with a palette of its own gives each of its buttons a
+// palette of their own as well (the panel's, completed from the
+// application's), so every panel a rescan builds would leave another set of
+// faces in that cache, never drawn again. With one whole palette, given to
+// the buttons too, a new panel's buttons are drawn from the faces already
+// there.
+const QPalette &PanelPalette()
+{
+    static const QPalette shared = [] {
+        QPalette p = QGuiApplication::palette();
+        for (int g = 0; g < QPalette::NColorGroups; ++g)
+            for (int r = 0; r < QPalette::NColorRoles; ++r) {
+                const auto group = static_cast<QPalette::ColorGroup>(g);
+                const auto role = static_cast<QPalette::ColorRole>(r);
+                p.setBrush(group, role, p.brush(group, role));
+            }
+        p.setColor(QPalette::Window, PanelColour::Face);
+        return p;
+    }();
+    return shared;
 }
 } // namespace
 
@@ -104,9 +129,7 @@ ReceiverPanel::ReceiverPanel(int slot, Family family, QWidget *parent)
     setFrameStyle(QFrame::Panel | QFrame::Raised);
     setLineWidth(1);
     setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, PanelColour::Face);
-    setPalette(pal);
+    setPalette(PanelPalette());
 
     m_caption = new QLabel(this);
     m_caption->setGeometry(3, 30, 20, 14);
@@ -116,6 +139,8 @@ ReceiverPanel::ReceiverPanel(int slot, Family family, QWidget *parent)
         buildK26();
     else
         buildM4b();
+    for (QPushButton *b : {speakerButton, detailButton})
+        b->setPalette(PanelPalette());
     hide();
 }
 

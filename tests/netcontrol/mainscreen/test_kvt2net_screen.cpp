@@ -21,6 +21,7 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -583,6 +584,57 @@ private slots:
         QVERIFY(!Form1->FullView1->isChecked());
         Form1->Timer1->stop();
         m_quitAnswer = false;
+    }
+
+    // Every rescan builds the panels anew. What the first one left (objects
+    // of the main window, button faces the style has drawn and keeps under
+    // the buttons' palette) serves the later ones: nothing piles up with
+    // each Reconnect or Auto Detect.
+    void rescansLeaveNothingBehind()
+    {
+        const auto buttonPalettes = [this] {
+            QSet<qint64> keys;
+            for (int s = 1; s <= 64; ++s)
+                for (const QPushButton *b : {P(s)->speakerButton, P(s)->detailButton})
+                    keys.insert(b->palette().cacheKey());
+            return keys;
+        };
+        m_messages.clear();
+        SkipAfter(17);
+        Form1->Reconnect1Click();
+        Form1->Timer1->stop();
+        QCOMPARE(Table().ReceiverCount, 2);
+        Form1->grab();
+        const QSet<qint64> drawn = buttonPalettes();
+        const qsizetype objects = Form1->findChildren<QObject *>().size();
+
+        const struct {
+            const char *what;
+            void (TForm1::*rescan)();
+        } rescans[] = {
+            {"Reconnect", &TForm1::Reconnect1Click},
+            {"Reconnect again", &TForm1::Reconnect1Click},
+            {"Auto Detect", &TForm1::AutoDetectReceivers1Click},
+        };
+        for (const auto &r : rescans) {
+            SkipAfter(17);
+            (Form1->*r.rescan)();
+            Form1->Timer1->stop();
+            QCOMPARE(Table().ReceiverCount, 2);
+            Form1->grab();
+            QCOMPARE(Form1->findChildren<QObject *>().size(), objects);
+            const QSet<qint64> now = buttonPalettes();
+            QVERIFY2(drawn.contains(now), r.what);
+            // The panels look as they did: the face colour on the panel and
+            // around its buttons.
+            for (int s : {1, 2, 40}) {
+                QCOMPARE(P(s)->palette().color(QPalette::Window), PanelColour::Face);
+                QCOMPARE(P(s)->speakerButton->palette().color(QPalette::Window), PanelColour::Face);
+                QCOMPARE(P(s)->detailButton->palette().color(QPalette::Button),
+                         QApplication::palette().color(QPalette::Button));
+            }
+        }
+        QVERIFY(m_messages.isEmpty());
     }
 
     void eqToolWindowStopsTimersAndExit()
