@@ -93,7 +93,7 @@ frmMain::frmMain(QWidget *parent) : QMainWindow(parent)
     access.displayMode = &DisplayMode;
     access.setNameLabel = [this](int i, const QString &text) {
         if (i >= 0 && i < panelCount())
-            m_panels[static_cast<size_t>(i)].lbRname->setText(text);
+            ShowPanelName(m_panels[static_cast<size_t>(i)].lbRname, text);
     };
     access.setMutePicture = [this](int i, bool muted) {
         if (i >= 0 && i < panelCount())
@@ -525,7 +525,7 @@ void frmMain::DisableRcvPanel(int i)
     setLamp(p.PILOT_SIGN, {});
     setLamp(p.BAT_SIGN, {});
     setSpeaker(p.Mute, {});
-    p.lbRname->setText(QString());
+    ShowPanelName(p.lbRname, QString());
     p.BatV->setText(QString());
 }
 
@@ -538,7 +538,7 @@ void frmMain::EnableRcvPanel(int i)
     p.RcvPanel->setEnabled(true);
     char number[8];
     std::snprintf(number, sizeof number, "%02d", r.Address);
-    p.lbRname->setText(QString::fromLatin1(number) + QLatin1Char(' ') + QString::fromStdString(r.Name));
+    ShowPanelName(p.lbRname, QString::fromLatin1(number) + QLatin1Char(' ') + QString::fromStdString(r.Name));
     SetLabelColors(p.lbRname, Qt::white, Teal);
     p.lbRname->setVisible(true);
     for (PictureBox *b : {p.PB_RFA, p.PB_RFB, p.PB_AF})

@@ -2,11 +2,7 @@
 
 #include "legacy/widgets/twips.h"
 
-#include <QFontMetrics>
 #include <QMouseEvent>
-#include <QStringList>
-
-#include <algorithm>
 
 namespace kvt {
 
@@ -40,6 +36,13 @@ QColor LabelBackColor(const QLabel *l)
 namespace {
 const QColor Teal(0, 128, 128);
 
+QFont NameFont()
+{
+    QFont f(QStringLiteral("MS Sans Serif"));
+    f.setPointSizeF(9.75);
+    return f;
+}
+
 QLabel *caption(QWidget *parent, const char *text, double l, double t, double w, double h, double pt,
                 Qt::Alignment align = Qt::AlignLeft)
 {
@@ -57,6 +60,11 @@ QLabel *caption(QWidget *parent, const char *text, double l, double t, double w,
 }
 } // namespace
 
+void ShowPanelName(QLabel *lbRname, const QString &text)
+{
+    ShowFittedText(lbRname, text, NameFont());
+}
+
 RcvPanel CreateRcvPanel(QWidget *parent)
 {
     RcvPanel p;
@@ -68,20 +76,7 @@ RcvPanel CreateRcvPanel(QWidget *parent)
 
     p.lbRname = new ClickLabel(in);
     p.lbRname->setGeometry(twips::rect(72, 96, 1188, 288));
-    QFont nf(QStringLiteral("MS Sans Serif"));
-    nf.setPointSizeF(9.75);
-    p.lbRname->setFont(nf);
-    // Sized for its widest text, so that no view is cut on this platform's
-    // fonts: a frequency in the frequency view, or an address and a name of
-    // six of the widest character a receiver or a file can give ("@@@@@@").
-    const QStringList texts {QStringLiteral("999.975MHz"), WidestNameText(p.lbRname->font(), QStringLiteral("64 ")),
-                             WidestNameText(p.lbRname->font(), QStringLiteral("64-"))};
-    const QFontMetrics metrics(p.lbRname->font());
-    p.lbRname->setText(*std::max_element(texts.begin(), texts.end(), [&](const QString &a, const QString &b) {
-        return metrics.size(0, a).width() < metrics.size(0, b).width();
-    }));
-    FitFontToBox(p.lbRname);
-    p.lbRname->clear();
+    p.lbRname->setFont(NameFont());
     SetLabelColors(p.lbRname, Qt::white, Teal);
 
     auto bar = [in](double left) {

@@ -41,6 +41,10 @@ struct RcvPanel {
 
 // Builds a panel with the designed controls, as a child of `parent`.
 RcvPanel CreateRcvPanel(QWidget *parent);
+// Shows `text` in a panel's name label at the designed 9.75 pt while it
+// fits, and smaller only when it does not (a name of six of the widest
+// characters on this platform's fonts), so that no name is cut.
+void ShowPanelName(QLabel *lbRname, const QString &text);
 
 // Text and background colour of a label (palette-based).
 void SetLabelColors(QLabel *l, const QColor &fore, const QColor &back);

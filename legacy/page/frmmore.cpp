@@ -89,15 +89,6 @@ float ClockNow()
     return static_cast<float>(QTime::currentTime().msecsSinceStartOfDay()) / 1000.0f;
 }
 QString qs(const std::string &s) { return QString::fromStdString(s); }
-void ShowDropCount(QLabel *label, long count)
-{
-    const QString text = QString::number(count);
-    if (label->text() == text)
-        return;
-    label->setFont(label->parentWidget()->font());
-    label->setText(text);
-    FitFontToBox(label);
-}
 std::string ss(const QString &s) { return s.toStdString(); }
 
 class Diamond : public QWidget {
@@ -239,8 +230,11 @@ void frmMore::buildFrameA()
     }
     for (QLineEdit *b : {txtGroup, txtChannel, TV, txtBandStart, txtBandStop, txtVer})
         b->setReadOnly(true);
-    // Six of the widest characters a name can hold show whole.
-    FitFontToLineBox(txtRName, WidestNameText(txtRName->font()));
+    // A name shows at the page's size while it fits its box; one of wider
+    // characters ("@@@@@@", from a receiver or a file) is drawn smaller, not
+    // cut. The box fits itself to whatever puts the text there.
+    connect(txtRName, &QLineEdit::textChanged, this,
+            [this, designed = txtRName->font()] { FitLineBoxToText(txtRName, designed); });
     label(FrameA, "Address", 120, 210);
     label(FrameA, "Name", 120, 570);
     label(FrameA, "Group", 120, 960);
@@ -882,7 +876,7 @@ void frmMore::txtRName_KeyPress(int &KeyAscii)
     }
     txtGroup->setFocus();
     if (frmMain *main = frmMain::instance())
-        main->panel(m_panel).lbRname->setText(QString::asprintf("%02d ", r.Address) + qs(r.Name));
+        ShowPanelName(main->panel(m_panel).lbRname, QString::asprintf("%02d ", r.Address) + qs(r.Name));
 }
 
 void frmMore::txtAddr_KeyPress(int &KeyAscii)
@@ -927,7 +921,7 @@ void frmMore::txtAddr_KeyPress(int &KeyAscii)
         return;
     }
     if (frmMain *main = frmMain::instance())
-        main->panel(m_panel).lbRname->setText(QString::asprintf("%02d ", r.Address) + qs(r.Name));
+        ShowPanelName(main->panel(m_panel).lbRname, QString::asprintf("%02d ", r.Address) + qs(r.Name));
 }
 
 void frmMore::ShowSquelch(int squelch)
@@ -1006,8 +1000,8 @@ void frmMore::DropClear_Click()
 
 void frmMore::ShowDropCounts(long countA, long countB)
 {
-    ShowDropCount(DropA, countA);
-    ShowDropCount(DropB, countB);
+    ShowFittedText(DropA, QString::number(countA), FrameB->font());
+    ShowFittedText(DropB, QString::number(countB), FrameB->font());
 }
 
 void frmMore::RF_Run_Click() { steps().RF_Run_Click(ClockNow()); }

@@ -122,20 +122,19 @@ void FitFontToLineBox(QLineEdit *box, const QString &widest)
     box->setFont(font);
 }
 
-QString WidestNameText(const QFont &font, const QString &prefix)
+void ShowFittedText(QLabel *label, const QString &text, const QFont &designed)
 {
-    const QFontMetrics metrics(font);
-    QString widest;
-    int most = -1;
-    for (char c = ' '; c <= '~'; ++c) {
-        const QString text = prefix + QString(6, QLatin1Char(c));
-        const int width = metrics.size(0, text).width();
-        if (width > most) {
-            most = width;
-            widest = text;
-        }
-    }
-    return widest;
+    if (label->text() == text)
+        return;
+    label->setFont(designed);
+    label->setText(text);
+    FitFontToBox(label);
+}
+
+void FitLineBoxToText(QLineEdit *box, const QFont &designed)
+{
+    box->setFont(designed);
+    FitFontToLineBox(box, box->text());
 }
 
 } // namespace kvt

@@ -18,9 +18,13 @@ void FitFontToBox(QLabel *label);
 // The same for a line box and the widest text it will hold, inside its
 // frame and inner margins.
 void FitFontToLineBox(QLineEdit *box, const QString &widest);
-// `prefix` and six of the widest character a receiver's name can show
-// (printable ASCII, "@" on most fonts) in `font`: the widest name text.
-QString WidestNameText(const QFont &font, const QString &prefix = {});
+// Shows `text` in a one-line label in its `designed` font while the text
+// fits the box, and in a smaller one (as FitFontToBox makes it) only when
+// it does not: ordinary texts keep the designed look, a wide one is drawn
+// smaller, not cut.
+void ShowFittedText(QLabel *label, const QString &text, const QFont &designed);
+// The same for a line box and the text it holds now.
+void FitLineBoxToText(QLineEdit *box, const QFont &designed);
 
 class PictureBox : public QWidget {
     Q_OBJECT

@@ -1,5 +1,6 @@
 #include "netcontrol/mainscreen/panel.h"
 
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
@@ -204,11 +205,6 @@ void ReceiverPanel::buildM4b()
 {
     resize(90, 80);
     m_caption->setText(QString::number(m_slot));
-    // At the left edge the slot number would lie over the "RF" and "AF"
-    // texts; the free corner at the bottom right shows it whole.
-    m_caption->setGeometry(68, 66, 90 - 68 - frameWidth(), 80 - 66 - frameWidth());
-    m_caption->setAlignment(Qt::AlignRight | Qt::AlignBottom);
-    m_caption->setFont(sizedFont(7));
 
     buildNameLabel();
 
@@ -236,7 +232,8 @@ void ReceiverPanel::buildM4b()
         l->hide();
     }
 
-    text(QStringLiteral("BT"), 72, 57);
+    const QLabel *bt = text(QStringLiteral("BT"), 72, 57);
+    placeM4bCaption(bt->geometry());
     text(QStringLiteral("AF"), 1, 38, Qt::AlignRight);
     text(QStringLiteral("RF"), 1, 22, Qt::AlignRight);
     auto *green = text(QStringLiteral("22"), 9, 25);
@@ -251,6 +248,24 @@ void ReceiverPanel::buildM4b()
     speakerButton->setIconSize(QSize(16, 16));
     detailButton = new QPushButton(QStringLiteral("..."), this);
     detailButton->setGeometry(49, 56, 18, 18);
+}
+
+void ReceiverPanel::placeM4bCaption(const QRect &bt)
+{
+    // The slot number, left-aligned. At the panel's left edge it would lie
+    // over the "RF" and "AF" texts and the mode label, so it stands in the
+    // free corner under "BT", from BT's left to the panel's inner edges.
+    // Where this platform's font is too tall or wide for that room, it gets
+    // a smaller font rather than losing a part.
+    const QRect room(QPoint(bt.left(), bt.bottom() + 1), contentsRect().bottomRight());
+    QFont f = sizedFont(7);
+    while (f.pointSize() > 5
+           && (QFontMetrics(f).height() > room.height()
+               || QFontMetrics(f).horizontalAdvance(m_caption->text()) > room.width()))
+        f.setPointSize(f.pointSize() - 1);
+    m_caption->setFont(f);
+    m_caption->setGeometry(room);
+    m_caption->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 }
 
 void ReceiverPanel::buildNameLabel()

@@ -105,6 +105,7 @@ private:
     void buildNameLabel();
     void buildK26();
     void buildM4b();
+    void placeM4bCaption(const QRect &bt);
     int m_slot;
     Family m_family;
     QLabel *m_caption = nullptr;

@@ -12,8 +12,13 @@
 #include "legacy/page/frmmore.h"
 #include "legacy/page/pagenumbers.h"
 
+#include <QFontMetrics>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTemporaryDir>
+
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -58,9 +63,12 @@ ReceiverRecord WideReceiver(int address)
     return r;
 }
 
-// The main screen without a port: a scan that finds nothing, then one panel
-// filled as a poll would fill it, with the battery at "100%".
-std::unique_ptr<QWidget> MainScreen()
+// The main screen without a port: a scan that finds nothing, then the
+// receivers below enabled as a scan enables them (address and name):
+// ordinary names and names of six of the widest characters a name can hold,
+// the wide ones twice (the second time for their loaded form); panels 0 and
+// 1 polled until the battery shows "100%".
+std::unique_ptr<frmMain> MainScreenForm()
 {
     OwnFolders();
     ResetModule1();
@@ -68,36 +76,76 @@ std::unique_ptr<QWidget> MainScreen()
     form->ConfirmQuit = [] { return true; };
     form->Form_Load();
     Module1 &m = module1();
-    m.ReceiverTable[0] = WideReceiver(64);
-    m.ReceiverTable[1] = WideReceiver(63);
+    const QFont nameFont = form->panel(0).lbRname->font();
+    const std::vector<std::pair<int, std::string>> receivers = {
+        {64, "PASTOR"}, {63, "PASTOR"}, {1, "LEAD 1"}, {17, "VOCAL1"},
+        {64, WidestName(nameFont).toStdString()}, {64, "@@@@@@"}, {64, "WWWWWW"}, {64, "MMMMMM"},
+        {64, WidestName(nameFont).toStdString()}, {64, "@@@@@@"}, {64, "WWWWWW"}, {64, "MMMMMM"}};
+    for (std::size_t i = 0; i < receivers.size(); ++i) {
+        m.ReceiverTable[i] = WideReceiver(receivers[i].first);
+        m.ReceiverTable[i].Name = receivers[i].second;
+    }
     m.ReceiverTable[0].Squelch = m.ReceiverTable[1].Squelch = 10;
-    m.ReceiverCount = 2;
-    form->EnableRcvPanel(0);
-    form->EnableRcvPanel(1);
+    m.ReceiverCount = static_cast<int>(receivers.size());
+    for (int i = 0; i < m.ReceiverCount; ++i)
+        form->EnableRcvPanel(i);
     // Full battery, strong carrier, full deviation, often enough for the
     // battery's running mean to show "100%".
     for (int k = 0; k < 320; ++k) {
         form->ShowRcvStatus(0, "$40FFFFFF14\r");
         form->ShowRcvStatus(1, "$3FFFFFFF14\r");
     }
-    form->panel(0).lbRname->setText(QString::fromStdString(LoadedNameText(64, "PASTOR")));
-    form->panel(1).lbRname->setText(QString::fromStdString(FrequencyText(0x91F9)));
-    // Names of six of the widest characters a name can hold, as a loaded
-    // file and as the address-and-name view show them.
-    const QFont nameFont = form->panel(2).lbRname->font();
-    int next = 2;
-    for (const QString &name : {WidestName(nameFont), QStringLiteral("@@@@@@"),
-                                QStringLiteral("WWWWWW"), QStringLiteral("MMMMMM")}) {
-        form->panel(next++).lbRname->setText(QString::fromStdString(LoadedNameText(64, name.toStdString())));
-        form->panel(next++).lbRname->setText(QString::fromStdString(AddressNameText(64, name.toStdString())));
-    }
     if (form->panel(0).BatV->text() != QStringLiteral("100%"))
         qFatal("the battery label shows \"%s\", not 100%%", qPrintable(form->panel(0).BatV->text()));
     return form;
 }
 
-// The detail page with every read-out at its widest.
-std::unique_ptr<QWidget> DetailPage()
+// The names as the scan shows them, and as a loaded file shows them (the
+// load relabels through the same call as the views).
+std::unique_ptr<QWidget> MainScreen()
+{
+    auto form = MainScreenForm();
+    const Module1 &m = module1();
+    for (int i : {0, 8, 9, 10, 11}) {
+        const ReceiverRecord &r = m.ReceiverTable[static_cast<std::size_t>(i)];
+        ShowPanelName(form->panel(i).lbRname, QString::fromStdString(LoadedNameText(r.Address, r.Name)));
+    }
+    return form;
+}
+
+// Every view of the popup menu, as the menu relabels the panels.
+std::unique_ptr<QWidget> MainScreenView(void (MainScreenMenus::*view)())
+{
+    auto form = MainScreenForm();
+    (form->menus().*view)();
+    return form;
+}
+
+// A panel's name keeps the designed 9.75 pt while it fits its label at that
+// size; only a wider one is drawn smaller (that it then shows whole is the
+// shared check's). "01 LEAD 1" is such an ordinary name.
+std::vector<QString> NamesAtTheirSize(QWidget *window)
+{
+    auto *form = static_cast<frmMain *>(window);
+    std::vector<QString> faults;
+    for (int i = 0; i < module1().ReceiverCount; ++i) {
+        const QLabel *l = form->panel(i).lbRname;
+        QFont designed = l->font();
+        designed.setPointSizeF(9.75);
+        const bool fits = QFontMetrics(designed).size(0, l->text()).width() <= l->contentsRect().width();
+        if ((fits || l->text() == QStringLiteral("01 LEAD 1")) && l->font().pointSizeF() != 9.75)
+            faults.push_back(QStringLiteral("panel %1's name \"%2\" is drawn at %3 pt, not at 9.75 pt where it fits")
+                                 .arg(i)
+                                 .arg(l->text())
+                                 .arg(l->font().pointSizeF()));
+    }
+    return faults;
+}
+
+// The detail page with every read-out at its widest, the Name box with
+// `name` (by default six of the widest characters a name can hold, "@@@@@@"
+// on most fonts).
+std::unique_ptr<QWidget> DetailPage(const QString &name = {})
 {
     OwnFolders();
     ResetModule1();
@@ -133,12 +181,27 @@ std::unique_ptr<QWidget> DetailPage()
     if (page->DropA->font().pointSizeF() != page->font().pointSizeF())
         qFatal("seven digits of drops do not fit at the page's size");
     page->BatV->setText(QStringLiteral("100%"));
-    // The name box with a name of six of the widest characters a name can
-    // hold ("@@@@@@" on most fonts).
-    page->txtRName->setText(labelfit::Widest(page->txtRName->font(),
-                                              {WidestName(page->txtRName->font()), QStringLiteral("@@@@@@"),
-                                               QStringLiteral("WWWWWW"), QStringLiteral("MMMMMM")}));
+    const QFont designed = page->txtRName->font();
+    page->txtRName->setText(!name.isEmpty() ? name
+                                            : labelfit::Widest(designed, {WidestName(designed), QStringLiteral("@@@@@@"),
+                                                                          QStringLiteral("WWWWWW"),
+                                                                          QStringLiteral("MMMMMM")}));
     return page;
+}
+
+// The Name box keeps the page's font size while its name fits the box at
+// that size; only a wider one is drawn smaller. "LEAD 1" is such a name.
+std::vector<QString> NameBoxAtItsSize(QWidget *window)
+{
+    auto *page = static_cast<frmMore *>(window);
+    const QLineEdit *box = page->txtRName;
+    const bool fits = QFontMetrics(page->font()).horizontalAdvance(box->text()) <= labelfit::LineBoxRoom(box);
+    if ((fits || box->text() == QStringLiteral("LEAD 1")) && box->font().pointSizeF() != page->font().pointSizeF())
+        return {QStringLiteral("the Name box shows \"%1\" at %2 pt, not at the page's %3 pt where it fits")
+                    .arg(box->text())
+                    .arg(box->font().pointSizeF())
+                    .arg(page->font().pointSizeF())};
+    return {};
 }
 
 // The same with the recorder's tab in front.
@@ -166,8 +229,20 @@ const std::vector<labelfit::WindowCase> &labelfit::Windows()
         {"KVT splash", [] { return std::make_unique<frmSplash>(); }, true},
         {"KVT About", [] { return std::make_unique<frmAbout>(); }, true},
         {"KVT scan", ScanDialog, true},
-        {"KVT main screen", MainScreen, true},
-        {"KVT detail page", DetailPage, true},
+        {"KVT main screen", MainScreen, true, NamesAtTheirSize},
+        {"KVT main screen, group and channel",
+         [] { return MainScreenView(&MainScreenMenus::mnu_PM_GCH_Click); }, true, NamesAtTheirSize},
+        {"KVT main screen, frequency",
+         [] { return MainScreenView(&MainScreenMenus::mnu_PM_Frq_Click); }, true, NamesAtTheirSize},
+        {"KVT main screen, squelch",
+         [] { return MainScreenView(&MainScreenMenus::mnu_PM_SQ_Click); }, true, NamesAtTheirSize},
+        {"KVT main screen, address and name",
+         [] { return MainScreenView(&MainScreenMenus::mnu_PM_Rname_Click); }, true, NamesAtTheirSize},
+        {"KVT main screen, address",
+         [] { return MainScreenView(&MainScreenMenus::mnu_PM_Addr_Click); }, true, NamesAtTheirSize},
+        {"KVT detail page", [] { return DetailPage(); }, true, NameBoxAtItsSize},
+        {"KVT detail page, an ordinary name", [] { return DetailPage(QStringLiteral("LEAD 1")); }, true,
+         NameBoxAtItsSize},
         {"KVT detail page, RF-Monitor", DetailPageRecorder, true},
     };
     return windows;

@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+class QLineEdit;
+
 namespace labelfit {
 
 // One window to check: a name for the report, and how to make it (shown and
@@ -20,6 +22,9 @@ struct WindowCase {
     // Also texts side by side on one line with less than a blank between
     // their letters, which read as one ("770.000-105.8dBm").
     bool textsApart = false;
+    // Faults of the window's own beyond the shared check, one line each: a
+    // text that keeps its designed size while it fits and does not.
+    std::function<std::vector<QString>(QWidget *)> alsoCheck = nullptr;
 };
 
 // Every fault found under `root`, one line each ("About: label \"2.Net\" is
@@ -34,6 +39,10 @@ QString Widest(const QFont &font, const QStringList &candidates);
 // Six of the widest character among `allowed` in `font` ("WWWWWW"): a
 // name of six characters at its widest on this platform's fonts.
 QString WidestName(const QFont &font, const QString &allowed, int length = 6);
+
+// The room a line box gives its text: inside the frame the style draws, its
+// text margins and the box's own inner margin.
+int LineBoxRoom(const QLineEdit *box);
 
 // The windows of the program this test is built for.
 const std::vector<WindowCase> &Windows();

@@ -1,5 +1,6 @@
 // Every window of the program, rendered offscreen: each label's text shows
-// whole inside its box and lies over no other control.
+// whole inside its box and lies over no other control, and what a window
+// checks of its own (a text at its designed size where it fits) holds.
 #include "tests/labelfit/labelfit.h"
 
 #include <QApplication>
@@ -26,7 +27,10 @@ private slots:
         window->show();
         QCoreApplication::processEvents();
         (void)window->grab(); // rendered as a user would see it
-        const std::vector<QString> faults = labelfit::Check(window.get(), c.textsApart);
+        std::vector<QString> faults = labelfit::Check(window.get(), c.textsApart);
+        if (c.alsoCheck)
+            for (const QString &f : c.alsoCheck(window.get()))
+                faults.push_back(f);
         QStringList lines;
         for (const QString &f : faults)
             lines << f;

@@ -3,15 +3,18 @@
 // the loop, and its close.
 #include "legacy/line/hexcodes.h"
 #include "legacy/line/module1.h"
+#include "legacy/mainscreen/frmmain.h"
 #include "legacy/mainscreen/runloop.h"
 #include "legacy/page/frmmore.h"
 #include "legacy/page/pagenumbers.h"
 #include "legacy/widgets/twips.h"
 #include "sim/bank.h"
 #include "sim/simulator.h"
+#include "tests/legacy/scripteddevice.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QTabBar>
 #include <QWindow>
@@ -337,6 +340,107 @@ TEST_F(Page, AddressChangeVerified)
     page.txtAddr->setText("65");
     QTest::keyClick(page.txtAddr, Qt::Key_Return);
     EXPECT_EQ(messages.back(), "Valid Address is 1 to 64");
+}
+
+TEST(PageNames, ANameIsDrawnSmallerOnlyWhereItDoesNotFit)
+{
+    // The receiver at 07 answers on a scripted line, at once: the name and
+    // the address change are taken whatever the machine's load.
+    bool moved = false;
+    auto device = std::make_unique<ScriptedDevice>();
+    device->answer = [&moved](const std::string &frame) -> std::string {
+        if (frame.rfind("#07C", 0) == 0)
+            return "$07\r";
+        if (frame == "#07L1A\r") {
+            moved = true;
+            return "$07\r";
+        }
+        if (frame == "%1AL\r" && moved)
+            return "$1A\r";
+        return {};
+    };
+    ResetModule1(std::move(device));
+    Module1 &m = module1();
+    m.Retry = 0;
+    m.PanelCount = MaxPanels;
+    m.ReceiverTable.assign(MaxPanels, ReceiverRecord {});
+    ASSERT_TRUE(m.MSComm1->open());
+    ReceiverRecord &r = m.ReceiverTable[0];
+    r.Address = 7;
+    r.Name = "MIC1  ";
+    r.Online = true;
+    r.Group = 2;
+    r.Channel = 4;
+    r.GroupChannelLimits = "8CCCCCCCCCCC";
+    r.FreqCode = r.UserFreqCode = "2A3D";
+    r.BandStartCode = "2A2E";
+    r.BandSteps = 1200;
+    r.Squelch = 20;
+    r.Version = "2.10";
+    m.ReceiverCount = 1;
+    m.CurrentPanel = 0;
+    m.RunMode = RunDetailPoll;
+    // The main screen whose panel 0 the page's name and address changes
+    // relabel, in the address-and-name view.
+    frmMain main;
+    QLabel *label = main.panel(0).lbRname;
+    main.menus().mnu_PM_Rname_Click();
+    EXPECT_EQ(label->text(), "07 MIC1  ");
+    EXPECT_EQ(label->font().pointSizeF(), 9.75);
+    frmMore page;
+    std::vector<std::string> messages;
+    page.ShowMessage = [&messages](const QString &t) { messages.push_back(t.toStdString()); };
+    page.Form_Load();
+    const double pageSize = page.font().pointSizeF();
+    EXPECT_EQ(page.txtRName->font().pointSizeF(), pageSize);
+    const auto wholeIn = [](const QLabel *l) {
+        return QFontMetrics(l->font()).size(0, l->text()).width() <= l->contentsRect().width();
+    };
+    // A name keeps the page's size in the Name box and 9.75 pt on its panel
+    // where it fits; there and here a wider one is drawn smaller, whole.
+    // "MMMMMM" still fits the Name box at the page's size on this platform's
+    // fonts, but not the panel at 9.75 pt.
+    struct Typed {
+        const char *name, *label;
+        bool boxSmaller, labelSmaller;
+    };
+    for (const Typed &t : {Typed {"WWWWWW", "07 WWWWWW", true, true}, Typed {"LEAD 1", "07 LEAD 1", false, false},
+                           Typed {"MMMMMM", "07 MMMMMM", false, true}}) {
+        SCOPED_TRACE(t.name);
+        page.txtRName->clear();
+        QTest::keyClicks(page.txtRName, t.name);
+        if (t.boxSmaller)
+            EXPECT_LT(page.txtRName->font().pointSizeF(), pageSize);
+        else
+            EXPECT_EQ(page.txtRName->font().pointSizeF(), pageSize);
+        QTest::keyClick(page.txtRName, Qt::Key_Return);
+        EXPECT_EQ(page.txtRName->text(), t.name);
+        EXPECT_EQ(label->text(), t.label);
+        EXPECT_TRUE(wholeIn(label)) << label->font().pointSizeF() << " pt";
+        if (t.labelSmaller) {
+            QFont designed = label->font();
+            designed.setPointSizeF(9.75);
+            ASSERT_GT(QFontMetrics(designed).size(0, label->text()).width(), label->contentsRect().width())
+                << "a name that fits at 9.75 pt proves nothing here";
+            EXPECT_LT(label->font().pointSizeF(), 9.75);
+        } else {
+            EXPECT_EQ(label->font().pointSizeF(), 9.75);
+        }
+    }
+    // The squelch view, then an address change: the panel takes the address
+    // and the wide name, smaller again.
+    main.menus().mnu_PM_SQ_Click();
+    EXPECT_EQ(label->text(), "SQ  20");
+    EXPECT_EQ(label->font().pointSizeF(), 9.75);
+    page.ConfirmAddressChange = [] { return true; };
+    page.txtAddr->setText("26");
+    QTest::keyClick(page.txtAddr, Qt::Key_Return);
+    EXPECT_EQ(label->text(), "26 MMMMMM");
+    EXPECT_TRUE(wholeIn(label)) << label->font().pointSizeF() << " pt";
+    EXPECT_LT(label->font().pointSizeF(), 9.75);
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    bool cancel = false;
+    page.Form_Unload(cancel);
 }
 
 TEST_F(Page, ClosedDuringASquelchHoldSendsNoSquelch)

@@ -16,12 +16,14 @@
 #include "tests/netcontrol/simline.h"
 
 #include <QAction>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSet>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -123,6 +125,39 @@ class Kvt2NetScreen : public QObject {
         QCOMPARE(texts.value("22"), QPoint(9, 25));
     }
 
+    // An M4b panel's caption, its slot number until the first hit test:
+    // left-aligned and whole in its box, inside the panel's frame, over no
+    // other control ("BT" above it, the detail button beside it).
+    static void checkM4bCaption(ReceiverPanel *p)
+    {
+        const QString number = QString::number(p->slot());
+        QCOMPARE(p->caption(), number);
+        QLabel *caption = nullptr;
+        for (QLabel *l : p->findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
+            if (l->text() == number)
+                caption = l;
+        QVERIFY(caption);
+        QVERIFY(caption->alignment() & Qt::AlignLeft);
+        const QRect box = caption->geometry();
+        const QRect text = QStyle::alignedRect(Qt::LeftToRight, caption->alignment(),
+                                               QFontMetrics(caption->font()).size(0, number), caption->contentsRect())
+                               .translated(caption->pos());
+        QVERIFY2(box.contains(text), qPrintable(QStringLiteral("text %1,%2 %3x%4 in a box %5,%6 %7x%8")
+                                                    .arg(text.x()).arg(text.y()).arg(text.width()).arg(text.height())
+                                                    .arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height())));
+        QVERIFY2(p->contentsRect().contains(box), qPrintable(number));
+        for (const QWidget *w : p->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (w == caption || !w->isVisibleTo(p))
+                continue;
+            const auto *l = qobject_cast<const QLabel *>(w);
+            QVERIFY2(!box.intersects(w->geometry()),
+                     qPrintable(QStringLiteral("the caption lies over %1 at %2,%3")
+                                    .arg(l ? l->text() : QString::fromLatin1(w->metaObject()->className()))
+                                    .arg(w->x())
+                                    .arg(w->y())));
+        }
+    }
+
 private slots:
     void initTestCase()
     {
@@ -202,7 +237,7 @@ private slots:
             QVERIFY(!P(s)->speakerButton->icon().isNull());
         }
         QCOMPARE(P(2)->secondLabel->text(), QString("D"));
-        QCOMPARE(P(2)->caption(), QString("2"));
+        checkM4bCaption(P(2));
         checkPanelLabels();
         // Placeholders: 3..32 shown but disabled, 33..64 hidden.
         for (int s = 3; s <= 64; ++s) {
@@ -220,6 +255,16 @@ private slots:
         QCOMPARE(Form1->Button3->geometry(), QRect(360, 328, 361, 30));
         QVERIFY(m_messages.isEmpty());
         Form1->Timer1->stop();
+    }
+
+    void m4bCaptionStandsWholeBesideItsNeighbours()
+    {
+        // Two-digit slots too, up to the last.
+        for (int slot : {9, 10, 64}) {
+            QWidget host;
+            auto *p = new ReceiverPanel(slot, ReceiverPanel::Family::M4b, &host);
+            checkM4bCaption(p);
+        }
     }
 
     void menusAndForms()
