@@ -3,6 +3,13 @@
 //
 //   kesta-sim --bank FILE --com-dir DIR --port COM3
 //             [--no-pacing] [--turnaround MS] [--log FILE|-]
+//             [--dribble A:MS:EVERY[:CMD]]... [--burst A:MS:EVERY[:CMD]]...
+//
+// --dribble: after each reply of receiver A (decimal), one junk byte every
+// EVERY ms for MS ms, between replies (right behind one that is going out).
+// --burst: the same bytes as interference on the line, landing where they
+// fall, inside replies too. CMD limits it to the replies of one command code
+// ("N", or with its prefix, "%N").
 //
 // Prints "kesta-sim: listening on DIR/COM3 -> /dev/pts/N" once ready and runs
 // until SIGINT or SIGTERM; the COM entry is removed at exit.
@@ -20,6 +27,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -35,7 +43,8 @@ int usage(const char *why)
     std::fprintf(stderr,
                  "kesta-sim: %s\n"
                  "usage: kesta-sim --bank FILE --com-dir DIR --port COMn [--no-pacing] "
-                 "[--turnaround MS] [--log FILE|-]\n",
+                 "[--turnaround MS] [--log FILE|-]\n"
+                 "                 [--dribble A:MS:EVERY[:CMD]]... [--burst A:MS:EVERY[:CMD]]...\n",
                  why);
     return 2;
 }
@@ -53,11 +62,46 @@ bool validPortName(const std::string &p)
     return n >= 1 && n <= 255;
 }
 
+// "A:MS:EVERY[:CMD]" of --dribble and --burst: receiver address 1..64
+// (decimal), 1..600000 ms, a byte every 1..10000 ms, a command code ("N",
+// "%N"); false when it is not of that form.
+bool parseJunkFault(const std::string &text, bool burst, sim::Fault &out)
+{
+    std::vector<std::string> parts;
+    std::size_t from = 0;
+    for (std::size_t at; (at = text.find(':', from)) != std::string::npos; from = at + 1)
+        parts.push_back(text.substr(from, at - from));
+    parts.push_back(text.substr(from));
+    if (parts.size() < 3 || parts.size() > 4)
+        return false;
+    long v[3];
+    const long limits[3][2] = {{1, 64}, {1, 600000}, {1, 10000}};
+    for (int k = 0; k < 3; ++k) {
+        char *end = nullptr;
+        v[k] = std::strtol(parts[static_cast<size_t>(k)].c_str(), &end, 10);
+        if (parts[static_cast<size_t>(k)].empty() || *end != '\0' || v[k] < limits[k][0] || v[k] > limits[k][1])
+            return false;
+    }
+    std::string command;
+    if (parts.size() == 4) {
+        command = parts[3];
+        const auto letter = [](char c) { return c >= 'A' && c <= 'Z'; };
+        const bool ok = (command.size() == 1 && letter(command[0]))
+            || (command.size() == 2 && (command[0] == '%' || command[0] == '#') && letter(command[1]));
+        if (!ok)
+            return false;
+    }
+    const int a = static_cast<int>(v[0]), ms = static_cast<int>(v[1]), every = static_cast<int>(v[2]);
+    out = burst ? sim::Fault::burst(a, ms, every, command) : sim::Fault::dribble(a, ms, every, command);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     std::string bankPath, comDir, port, logPath;
+    std::vector<sim::Fault> faults;
     bool pacing = true;
     int turnaroundMs = 3;
     for (int i = 1; i < argc; ++i) {
@@ -91,6 +135,14 @@ int main(int argc, char **argv)
             if (v.empty() || *end != '\0' || ms < 0 || ms > 10000)
                 return usage("--turnaround takes 0..10000 milliseconds");
             turnaroundMs = static_cast<int>(ms);
+        } else if (a == "--dribble" || a == "--burst") {
+            std::string v;
+            sim::Fault f;
+            if (!value(v) || !parseJunkFault(v, a == "--burst", f))
+                return usage((a + " takes ADDRESS:MS:EVERY[:CMD], e.g. 3:30:1 (address 1..64, 1..600000 ms, "
+                                  "a byte every 1..10000 ms, CMD a code such as N or %N)")
+                                 .c_str());
+            faults.push_back(f);
         } else if (a == "--help" || a == "-h") {
             usage("a bank of simulated receivers on a pseudo-terminal");
             return 0;
@@ -114,6 +166,8 @@ int main(int argc, char **argv)
     sim::Simulator simulator(std::move(bank));
     simulator.setPacing(pacing);
     simulator.setTurnaroundMs(turnaroundMs);
+    for (const auto &f : faults)
+        simulator.addFault(f);
 
     std::unique_ptr<std::ofstream> logFile;
     std::ostream *logOut = nullptr;
