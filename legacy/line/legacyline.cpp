@@ -270,8 +270,11 @@ bool LegacyLine::SendAndReceive(const std::string &command, int replyLength, std
                     return true;
             return false;
         };
+        // The reply was spoilt and is over: from its last byte (read just
+        // now, perhaps from the buffer) the line must fall quiet.
         const auto settle = [&] {
             settling = true;
+            lastByteAt = m_now();
             judged = false;
             got.clear();
             m_device->expectReply(0);
