@@ -331,7 +331,8 @@ TEST_F(Line, BurstPutsJunkBytesWhereTheyFallInsideRepliesToo)
     EXPECT_EQ(reply.substr(0, 9), "$03RX3   ") << sim::escapeBytes(span);
     const auto log = legacy.log();
     EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const sim::LogEntry &e) {
-        return e.note.find("burst byte inside") != std::string::npos && e.bytes.find("$03") != std::string::npos;
+        // 03's reply, its "$" and address perhaps apart (01's came before the burst).
+        return e.direction == sim::LogEntry::Direction::Out && e.note.find("burst byte inside") != std::string::npos;
     }));
 
     // It ends: 300 ms of line at most, then nothing more.
