@@ -197,12 +197,12 @@ struct ClockedFixture {
 };
 } // namespace
 
-TEST(Exchange, ASpoiltReplyEndsItsTryAndTheNextGoesOutAtOnce)
+TEST(Exchange, ASpoiltReplyEndsItsTryOnceTheLineIsQuiet)
 {
     // A neighbour's junk byte lands inside 07's reply. 07 has answered and
-    // will not answer again in this try: the retry goes out at once, not a
-    // time-out later, when it would meet the neighbour's rhythm at the same
-    // moment again.
+    // will not answer again in this try: the retry goes out once the line
+    // has been quiet for a moment, not a time-out later, when it would meet
+    // the neighbour's rhythm at the same moment again.
     ClockedFixture f;
     int n = 0;
     f.dev->answer = [&](const std::string &) {
