@@ -199,13 +199,24 @@ void applyKey(Parser &p, Section &s, const std::string &key, const std::string &
         s.hasFirmware = true;
     } else if (key == "name") {
         // Which characters a receiver may hold depends on its family (see
-        // checkReceiver); no name holds a control character.
-        if (value.size() > 6 || !std::all_of(value.begin(), value.end(), [](char c) {
+        // checkReceiver); no name holds a control character but the CR a
+        // legacy receiver may hold, written "\r" ("\\" is a backslash; any
+        // other backslash stands for itself).
+        std::string name;
+        for (std::size_t i = 0; i < value.size(); ++i) {
+            if (value[i] == '\\' && i + 1 < value.size() && (value[i + 1] == 'r' || value[i + 1] == '\\')) {
+                name += value[i + 1] == 'r' ? '\r' : '\\';
+                ++i;
+            } else {
+                name += value[i];
+            }
+        }
+        if (name.size() > 6 || !std::all_of(name.begin(), name.end(), [](char c) {
                 const auto u = static_cast<unsigned char>(c);
-                return u >= 0x20 && u != 0x7F;
+                return (u >= 0x20 && u != 0x7F) || c == '\r';
             }))
-            p.fail("name: at most six characters, none of them a control character");
-        rx.name = value + std::string(6 - value.size(), ' ');
+            p.fail("name: at most six characters, none of them a control character but a CR written \\r");
+        rx.name = name + std::string(6 - name.size(), ' ');
     } else if (key == "band_code") {
         if (value.size() != 2 || !frame::isSafeText(value))
             p.fail("band_code: expected two printable characters");

@@ -22,7 +22,9 @@
 //   firmware  = 1.15              M.mm (required); picks the reply forms
 //   name      = VOCAL1            up to six characters, padded with blanks; no
 //               control characters, and no # % $ but in a legacy receiver's
-//               name (which may hold any byte from blank up, 0xE9 too)
+//               name (which may hold any byte from blank up, 0xE9 too, and
+//               a CR, written \r: "AB\rCDE"; \\ is a backslash, any other
+//               backslash stands for itself)
 //   band_code = E1                two characters (version reply)
 //   band      = 798.000 822.000   band start and stop, MHz on the 25 kHz grid
 //   plan      = 8 12 798.125 1875 250

@@ -87,6 +87,14 @@ Fault Fault::dribble(int address, int ms, int everyMs, const std::string &comman
     return f;
 }
 
+Fault Fault::burst(int address, int ms, int everyMs, const std::string &command, int count)
+{
+    Fault f = makeFault(FaultKind::Burst, address, command, count);
+    f.delayMs = ms;
+    f.intervalMs = everyMs;
+    return f;
+}
+
 Fault Fault::eqEchoDropped(int address, int record)
 {
     Fault f = makeFault(FaultKind::Silent, address, "#P", 1);
@@ -139,6 +147,7 @@ const char *kindName(FaultKind k)
     case FaultKind::InnerCr: return "CR inside";
     case FaultKind::Chatter: return "chatter";
     case FaultKind::Dribble: return "dribble";
+    case FaultKind::Burst: return "burst";
     }
     return "?";
 }
@@ -321,6 +330,13 @@ Response Engine::handle(const std::string &line, std::int64_t nowMs)
             // It still listens: only the bytes it lets out are added.
             out.dribbleMs = std::max(out.dribbleMs, static_cast<std::int64_t>(std::max(f.delayMs, 0)));
             out.dribbleEveryMs = std::max<std::int64_t>(f.intervalMs, 1);
+            out.dribbleInside = false;
+            break;
+        case FaultKind::Burst:
+            // Interference, not the receiver: it hears and answers on.
+            out.dribbleMs = std::max(out.dribbleMs, static_cast<std::int64_t>(std::max(f.delayMs, 0)));
+            out.dribbleEveryMs = std::max<std::int64_t>(f.intervalMs, 1);
+            out.dribbleInside = true;
             break;
         case FaultKind::InnerCr: {
             const auto pos = static_cast<size_t>(std::max(f.position, 1));

@@ -23,6 +23,9 @@ enum class FaultKind {
                   // hearing nothing meanwhile
     Dribble,      // after the reply the receiver lets out one junk byte every
                   // `intervalMs` for `delayMs`, the line free between them
+    Burst,        // after the reply the line carries one junk byte every
+                  // `intervalMs` for `delayMs`, wherever it falls, inside
+                  // the replies too
 };
 
 struct Fault {
@@ -32,8 +35,8 @@ struct Fault {
     // letter ("%N", "#K").
     std::string command;
     int count = -1;        // replies it still spoils; -1 until removed
-    int delayMs = 350;     // Late; Chatter, Dribble: how long it goes on
-    int intervalMs = 10;   // Dribble: between two junk bytes
+    int delayMs = 350;     // Late; Chatter, Dribble, Burst: how long it goes on
+    int intervalMs = 10;   // Dribble, Burst: between two junk bytes
     int keepBytes = -1;    // Truncated: bytes kept; -1: all but the CR
     int wrongAddress = 0;  // WrongAddress: 0 means the next address up
     int position = 4;      // NonHex: 1-based position in the reply ("$" = 1)
@@ -64,6 +67,12 @@ struct Fault {
     // own or another receiver's) goes out comes right behind that reply's
     // last byte. A later reply starts the `ms` again.
     static Fault dribble(int address, int ms, int everyMs, const std::string &command = {}, int count = -1);
+    // After each reply of the receiver, interference on the line: one junk
+    // byte every `everyMs` for `ms`, landing where it falls, inside a reply
+    // (its own or another receiver's) as well as between them. The
+    // receiver hears and answers as usual meanwhile; a later reply starts
+    // the `ms` again.
+    static Fault burst(int address, int ms, int everyMs, const std::string &command = {}, int count = -1);
     // The echo of equaliser record `record` does not come (nor is it stored).
     static Fault eqEchoDropped(int address, int record);
     // One byte of the echo of record `record` (1-based position, never the
@@ -79,6 +88,7 @@ struct Response {
     std::int64_t chatterMs = 0; // junk right after the reply, this long on the line
     std::int64_t dribbleMs = 0; // a junk byte every dribbleEveryMs after the reply, this long
     std::int64_t dribbleEveryMs = 0;
+    bool dribbleInside = false; // the junk lands inside replies too (a burst)
     std::string note;           // which faults shaped it, for the log
     int address = 0;            // the receiver that answered (0: none)
     int baudRate = 0;           // the line now runs at this rate (0: unchanged)

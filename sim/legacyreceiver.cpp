@@ -248,10 +248,12 @@ std::string checkLegacyReceiver(const Receiver &rx)
     // value of them.
     if (rx.squelchLevel > 255)
         return "squelch of a legacy receiver must be 0..255";
+    // A CR may stand in the name (set by other means than the name
+    // command, whose frame it would end): the settings reply carries it.
     for (const char c : rx.name) {
         const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F)
-            return "name must hold no control character";
+        if ((u < 0x20 && c != '\r') || u == 0x7F)
+            return "name must hold no control character but a CR";
     }
     if (rx.aux < 0 || rx.aux > 255)
         return "aux must be 0..255";

@@ -3,6 +3,13 @@
 //
 //   kesta-sim --bank FILE --com-dir DIR --port COM3
 //             [--no-pacing] [--turnaround MS] [--log FILE|-]
+//             [--dribble A:MS:EVERY[:CMD]]... [--burst A:MS:EVERY[:CMD]]...
+//
+// --dribble: after each reply of receiver A (decimal), one junk byte every
+// EVERY ms for MS ms, between replies (right behind one that is going out).
+// --burst: the same bytes as interference on the line, landing where they
+// fall, inside replies too. CMD limits it to the replies of one command code
+// ("N", or with its prefix, "%N").
 //
 // Prints "kesta-sim: listening on DIR/COM3 -> /dev/pts/N" once ready and runs
 // until SIGINT or SIGTERM; the COM entry is removed at exit. --help says what
@@ -21,6 +28,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -32,7 +40,8 @@ extern "C" void onSignal(int)
 }
 
 const char *const Usage = "usage: kesta-sim --bank FILE --com-dir DIR --port COMn [--no-pacing] "
-                         "[--turnaround MS] [--log FILE|-]\n";
+                         "[--turnaround MS] [--log FILE|-]\n"
+                         "                 [--dribble A:MS:EVERY[:CMD]]... [--burst A:MS:EVERY[:CMD]]...\n";
 
 // One line per option, in the order of the usage line; an option added to
 // the parser below gets its line here.
@@ -48,12 +57,16 @@ const char *const Help =
     "  --no-pacing      sends replies at once instead of at the line rate (115200 baud, about 87 us a byte)\n"
     "  --turnaround MS  waits MS milliseconds (0..10000, default 3) before each reply\n"
     "  --log FILE|-     appends every frame both ways, time-stamped, to FILE (\"-\": standard error)\n"
+    "  --dribble A:MS:EVERY[:CMD]  after each reply of receiver A (decimal), one junk byte every EVERY ms\n"
+    "                   for MS ms, right behind a reply, never inside one; may be given more than once\n"
+    "  --burst A:MS:EVERY[:CMD]    the same bytes as interference landing where they fall, inside\n"
+    "                   replies too; CMD limits either to the replies of one command code (N or %N)\n"
     "  --help, -h       prints this text\n"
     "\n"
     "faults:\n"
     "  A receiver is busy after QOR for the bank's qor_ms and confirms a tune after its retune_ms.\n"
-    "  Faults that have no option above (a silent address, a late, cut, doubled or wrongly addressed\n"
-    "  reply, a non-hex field, junk, chatter, a hung-up line) are set by tests through the simulator\n"
+    "  Other faults (a silent address, a late, cut, doubled or wrongly addressed reply, a non-hex\n"
+    "  field, stray bytes, a hung-up line) are set by tests through the simulator\n"
     "  library (sim/engine.h, sim/simulator.h).\n";
 
 int usage(const char *why)
@@ -75,11 +88,46 @@ bool validPortName(const std::string &p)
     return n >= 1 && n <= 255;
 }
 
+// "A:MS:EVERY[:CMD]" of --dribble and --burst: receiver address 1..64
+// (decimal), 1..600000 ms, a byte every 1..10000 ms, a command code ("N",
+// "%N"); false when it is not of that form.
+bool parseJunkFault(const std::string &text, bool burst, sim::Fault &out)
+{
+    std::vector<std::string> parts;
+    std::size_t from = 0;
+    for (std::size_t at; (at = text.find(':', from)) != std::string::npos; from = at + 1)
+        parts.push_back(text.substr(from, at - from));
+    parts.push_back(text.substr(from));
+    if (parts.size() < 3 || parts.size() > 4)
+        return false;
+    long v[3];
+    const long limits[3][2] = {{1, 64}, {1, 600000}, {1, 10000}};
+    for (int k = 0; k < 3; ++k) {
+        char *end = nullptr;
+        v[k] = std::strtol(parts[static_cast<size_t>(k)].c_str(), &end, 10);
+        if (parts[static_cast<size_t>(k)].empty() || *end != '\0' || v[k] < limits[k][0] || v[k] > limits[k][1])
+            return false;
+    }
+    std::string command;
+    if (parts.size() == 4) {
+        command = parts[3];
+        const auto letter = [](char c) { return c >= 'A' && c <= 'Z'; };
+        const bool ok = (command.size() == 1 && letter(command[0]))
+            || (command.size() == 2 && (command[0] == '%' || command[0] == '#') && letter(command[1]));
+        if (!ok)
+            return false;
+    }
+    const int a = static_cast<int>(v[0]), ms = static_cast<int>(v[1]), every = static_cast<int>(v[2]);
+    out = burst ? sim::Fault::burst(a, ms, every, command) : sim::Fault::dribble(a, ms, every, command);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     std::string bankPath, comDir, port, logPath;
+    std::vector<sim::Fault> faults;
     bool pacing = true;
     int turnaroundMs = 3;
     for (int i = 1; i < argc; ++i) {
@@ -113,6 +161,14 @@ int main(int argc, char **argv)
             if (v.empty() || *end != '\0' || ms < 0 || ms > 10000)
                 return usage("--turnaround takes 0..10000 milliseconds");
             turnaroundMs = static_cast<int>(ms);
+        } else if (a == "--dribble" || a == "--burst") {
+            std::string v;
+            sim::Fault f;
+            if (!value(v) || !parseJunkFault(v, a == "--burst", f))
+                return usage((a + " takes ADDRESS:MS:EVERY[:CMD], e.g. 3:30:1 (address 1..64, 1..600000 ms, "
+                                  "a byte every 1..10000 ms, CMD a code such as N or %N)")
+                                 .c_str());
+            faults.push_back(f);
         } else if (a == "--help" || a == "-h") {
             std::printf("%s\n%s", Usage, Help);
             return 0;
@@ -136,6 +192,8 @@ int main(int argc, char **argv)
     sim::Simulator simulator(std::move(bank));
     simulator.setPacing(pacing);
     simulator.setTurnaroundMs(turnaroundMs);
+    for (const auto &f : faults)
+        simulator.addFault(f);
 
     std::unique_ptr<std::ofstream> logFile;
     std::ostream *logOut = nullptr;

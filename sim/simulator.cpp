@@ -75,6 +75,7 @@ bool Simulator::start(const std::string &folder, const std::string &comName)
     m_hangUpRequested = false;
     m_queue.clear();
     m_dribbleEveryUs = 0;
+    m_dribbleInside = false;
     if (!m_pty.open()) {
         m_error = "cannot open a pseudo-terminal";
         return false;
@@ -282,7 +283,13 @@ void Simulator::takeLine(const std::string &line, std::int64_t atUs)
     if (m_pacing)
         due += lineUs(static_cast<std::int64_t>(line.size()));
     std::lock_guard lock(m_mutex);
-    Pending p {due, r.bytes + r.after, r.note, r.chatterMs * 1000, r.dribbleMs * 1000, r.dribbleEveryMs * 1000};
+    Pending p {due,
+               r.bytes + r.after,
+               r.note,
+               r.chatterMs * 1000,
+               r.dribbleMs * 1000,
+               r.dribbleEveryMs * 1000,
+               r.dribbleInside};
     const auto it = std::upper_bound(m_queue.begin(), m_queue.end(), due,
                                      [](std::int64_t d, const Pending &q) { return d < q.dueUs; });
     m_queue.insert(it, std::move(p));
@@ -317,6 +324,25 @@ void Simulator::transmit(const Pending &given)
     // when this thread happened to wake: the wake-up's lateness is no part
     // of the line's timing.
     const std::int64_t start = m_pacing ? std::max(p.dueUs, m_lineFreeUs) : std::max(platform::monotonicUs(), m_lineFreeUs);
+    // A burst's byte that falls due while these bytes go out lands among
+    // them, where it falls: interference does not wait for a reply's end.
+    if (m_pacing && m_dribbleInside && !p.bytes.empty()) {
+        std::string mixed;
+        std::int64_t at = start;
+        bool inside = false;
+        for (const char c : p.bytes) {
+            if (dribbleDue(at)) {
+                inside = inside || !mixed.empty();
+                mixed += takeDribbleByte(at);
+                at += lineUs(1);
+            }
+            mixed += c;
+            at += lineUs(1);
+        }
+        if (inside)
+            p.note += p.note.empty() ? "burst byte inside" : ", burst byte inside";
+        p.bytes = std::move(mixed);
+    }
     // A dribbled byte that falls due while these bytes go out waits for
     // their end and comes right behind the last of them, in the same write:
     // the program finds it there as soon as it has the reply's CR.
@@ -324,7 +350,8 @@ void Simulator::transmit(const Pending &given)
     const std::int64_t endUs = m_pacing ? start + lineUs(static_cast<std::int64_t>(own)) : start;
     if (own > 0 && dribbleDue(endUs)) {
         p.bytes += takeDribbleByte(endUs);
-        p.note += p.note.empty() ? "dribble byte behind" : ", dribble byte behind";
+        const char *what = m_dribbleInside ? "burst byte behind" : "dribble byte behind";
+        p.note += p.note.empty() ? what : std::string(", ") + what;
     }
     record({start, LogEntry::Direction::Out, p.bytes, p.note});
     if (!m_pacing) {
@@ -358,6 +385,7 @@ void Simulator::transmit(const Pending &given)
         m_dribbleEveryUs = std::max<std::int64_t>(p.dribbleEveryUs, 1);
         m_dribbleNextUs = m_lineFreeUs + m_dribbleEveryUs;
         m_dribbleEndUs = m_lineFreeUs + p.dribbleUs;
+        m_dribbleInside = p.dribbleInside;
     }
     // The chatter starts a moment after the reply (as a transmitter that
     // does not let go would key up again), and holds the line until it ends.

@@ -112,6 +112,7 @@ private:
         std::int64_t chatterUs = 0; // junk after the bytes, this long
         std::int64_t dribbleUs = 0; // a junk byte every dribbleEveryUs after the bytes, this long
         std::int64_t dribbleEveryUs = 0;
+        bool dribbleInside = false; // those bytes land inside replies too
     };
 
     void run();
@@ -159,6 +160,8 @@ private:
     // m_dribbleNextUs, one every m_dribbleEveryUs, none from m_dribbleEndUs.
     // One schedule for the line: the latest reply with the fault sets it.
     std::int64_t m_dribbleNextUs = 0, m_dribbleEveryUs = 0, m_dribbleEndUs = 0;
+    // A burst: the bytes land where they fall, inside replies too.
+    bool m_dribbleInside = false;
 };
 
 } // namespace sim

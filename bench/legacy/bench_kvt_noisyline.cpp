@@ -3,11 +3,14 @@
 // reply: 16 simulated legacy receivers (115200 baud, paced) in-process. A
 // try lasts one status time-out at most, so a receiver goes offline after
 // (Retry + 1) x 250 ms of noise; the pass is compared with that bound.
-// Then a soak: the receiver at 03 lets out one junk byte every 10 ms for
+// Then two soaks: the receiver at 03 lets out one junk byte every 10 ms for
 // 1.5 s after each reply, bytes that land right behind its neighbours'
-// replies; every neighbour must stay online for the whole soak.
+// replies; then each reply of 03 is followed by a dense burst of
+// interference (a byte every 1 ms for 30 ms) that lands inside the replies
+// of the receivers polled next. Every neighbour must stay online for the
+// whole of each soak.
 //
-//   bench_kvt_noisyline [retry=2] [soak seconds=180]
+//   bench_kvt_noisyline [retry=2] [soak seconds=180] [burst ms=30]
 #include "legacy/line/legacymessages.h"
 #include "legacy/line/module1.h"
 #include "legacy/line/polling.h"
@@ -21,11 +24,13 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 int main(int argc, char **argv)
 {
     const int retry = argc > 1 ? std::max(0, std::atoi(argv[1])) : 2;
     const int soakSeconds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 180;
+    const int burstMs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 30;
     constexpr int Receivers = 16;
     QTemporaryDir dir;
     qputenv("KESTA_COM_DIR", dir.path().toLocal8Bit());
@@ -82,39 +87,52 @@ int main(int argc, char **argv)
                 Receivers, Passes, t.elapsed() / 1000.0 / Passes);
     const int chatterOffline = offline;
 
-    // The soak: single junk bytes behind the replies, for minutes.
-    line.clearFaults();
-    for (int i = 0; i < Receivers; ++i)
-        m.ReceiverTable[static_cast<std::size_t>(i)].Online = true;
-    line.addFault(sim::Fault::dribble(3, 1500, 10, "N"));
+    // The soaks, for minutes: single junk bytes behind the replies, then
+    // bursts that land inside them.
+    std::atomic<long long> frames {0}, hitInside {0};
     line.setLogCapacity(4 * Receivers);
-    long long passes = 0, polls = 0, firstOfflineMs = -1;
-    std::atomic<long long> frames {0};
-    line.setLogSink([&frames](const sim::LogEntry &e) {
+    line.setLogSink([&frames, &hitInside](const sim::LogEntry &e) {
         if (e.direction == sim::LogEntry::Direction::In)
             ++frames;
+        else if (e.note.find("burst byte inside") != std::string::npos)
+            ++hitInside;
     });
-    int soakOffline = 0;
-    kvt::PollHooks soak;
-    soak.wentOffline = [&](int i) {
-        ++soakOffline;
-        if (firstOfflineMs < 0)
-            firstOfflineMs = t.elapsed();
-        std::printf("  receiver %02d went offline after %.1f s\n", m.ReceiverTable[static_cast<std::size_t>(i)].Address,
-                    t.elapsed() / 1000.0);
-    };
-    t.restart();
-    while (t.elapsed() < soakSeconds * 1000LL) {
+    const auto soak = [&](const sim::Fault &fault, const char *what) {
+        line.clearFaults();
         for (int i = 0; i < Receivers; ++i)
-            polls += m.ReceiverTable[static_cast<std::size_t>(i)].Online;
-        kvt::PollAllReceivers(soak);
-        ++passes;
-    }
-    // Every frame beyond one a poll is a try the junk cost.
+            m.ReceiverTable[static_cast<std::size_t>(i)].Online = true;
+        line.addFault(fault);
+        frames = 0;
+        hitInside = 0;
+        long long passes = 0, polls = 0;
+        int soakOffline = 0;
+        kvt::PollHooks hooks;
+        hooks.wentOffline = [&](int i) {
+            ++soakOffline;
+            std::printf("  receiver %02d went offline after %.1f s\n",
+                        m.ReceiverTable[static_cast<std::size_t>(i)].Address, t.elapsed() / 1000.0);
+        };
+        t.restart();
+        while (t.elapsed() < soakSeconds * 1000LL) {
+            for (int i = 0; i < Receivers; ++i)
+                polls += m.ReceiverTable[static_cast<std::size_t>(i)].Online;
+            kvt::PollAllReceivers(hooks);
+            ++passes;
+        }
+        // Every frame beyond one a poll is a try the junk cost.
+        std::printf("%s: %lld passes in %.0f s, %lld polls, %lld replies hit inside, %lld tries more, %d went "
+                    "offline\n",
+                    what, passes, t.elapsed() / 1000.0, polls, hitInside.load(), frames.load() - polls,
+                    soakOffline);
+        std::fflush(stdout);
+        return soakOffline;
+    };
+    const int dribbleOffline =
+        soak(sim::Fault::dribble(3, 1500, 10, "N"), "dribbling receiver at 03 (a byte every 10 ms for 1.5 s after each reply)");
+    const std::string burstWhat =
+        "bursts after each reply of 03 (a byte every 1 ms for " + std::to_string(burstMs) + " ms)";
+    const int burstOffline = soak(sim::Fault::burst(3, burstMs, 1, "N"), burstWhat.c_str());
     line.setLogSink({});
-    std::printf("dribbling receiver at 03 (a byte every 10 ms for 1.5 s after each reply): %lld passes in %.0f s, "
-                "%lld polls, %lld tries more, %d went offline\n",
-                passes, t.elapsed() / 1000.0, polls, frames.load() - polls, soakOffline);
     line.stop();
-    return chatterOffline > 0 || soakOffline > 0 ? 2 : 0;
+    return chatterOffline > 0 || dribbleOffline > 0 || burstOffline > 0 ? 2 : 0;
 }

@@ -127,6 +127,13 @@ bool DropToReplyStart(std::string &got, const std::string &head)
     }
 }
 
+// After a spoilt reply the next try waits for the line to fall quiet this
+// long. A burst of interference (a byte every millisecond or so) holds it
+// back until the burst is over, so that one burst cannot spoil every try;
+// a neighbour that keys up now and then (a byte every 10 ms) leaves room
+// for it, and the retry's reply fits in between.
+constexpr int QuietGapMs = 3;
+
 } // namespace
 
 bool LegacyLine::SendAndReceive(const std::string &command, int replyLength, std::string &reply, int timeoutMs,
@@ -216,25 +223,40 @@ bool LegacyLine::SendAndReceive(const std::string &command, int replyLength, std
         // line carries. Bytes before this receiver's "$" and address (the
         // tail of a late reply, another receiver's chatter, noise) are let
         // go as they come, so that an answer behind them still counts. A
-        // reply whose CR stands at its length is whole: what follows it (a
+        // reply whose CR stands at its length is whole, whatever its data
+        // bytes are (a name may hold any byte, a CR too): what follows it (a
         // byte of another receiver that keys up now and then) is not its
         // own, and stays behind for the next try's purge. Without its CR
         // there, a reply followed at once by more bytes, or one with a field
-        // that does not convert, is none.
+        // that does not convert, is none; so is one with a CR before its
+        // length where a field that must convert stands.
         //
         // Once such a spoilt reply is over (its CR has come, or two bytes
         // past its length without one) and nothing that has arrived holds
         // another "$" and address of this receiver, the receiver has had its
-        // say in this try: the try ends there and the next one goes out at
-        // once. Listening on to the time-out would only put the next try at
-        // the same moment of a chattering neighbour's rhythm, to be spoilt
-        // the same way again.
+        // say in this try: the try listens on only until the line has been
+        // quiet for a moment, then the next one goes out. Waiting out the
+        // whole time-out would put the next try at the same moment of a
+        // chattering neighbour's rhythm, to be spoilt the same way again;
+        // going out at once would put every try inside one short burst of
+        // interference.
         std::string got;
         bool junk = false;
-        bool judged = false; // `got` is a spoilt reply waiting for its end
+        bool judged = false;   // `got` is a spoilt reply waiting for its end
+        bool settling = false; // the reply is spoilt and over: waiting for quiet
+        std::int64_t lastByteAt = m_now();
         ExchangeStatus spoilt = ExchangeStatus::Silent;
         const auto hasHead = [&head](const std::string &s) { return s.compare(0, head.size(), head) == 0; };
         const auto crIn = [&head](const std::string &s) { return s.find('\r', head.size()) != std::string::npos; };
+        // A CR where a field that must convert stands: the reply is cut or
+        // spoilt, whatever comes after it.
+        const auto crInField = [&hexFields](const std::string &s) {
+            for (const auto &[pos, width] : hexFields)
+                for (int k = std::max(pos, 1) - 1; k < pos - 1 + width && k < static_cast<int>(s.size()); ++k)
+                    if (s[static_cast<size_t>(k)] == '\r')
+                        return true;
+            return false;
+        };
         // The last bytes of the try as they came, a reply and one more: a
         // foreign byte between the "$" and the address hides the reply from
         // the search above, but with it taken out, a reply of this receiver
@@ -248,10 +270,19 @@ bool LegacyLine::SendAndReceive(const std::string &command, int replyLength, std
                     return true;
             return false;
         };
+        // The reply was spoilt and is over: from its last byte (read just
+        // now, perhaps from the buffer) the line must fall quiet.
+        const auto settle = [&] {
+            settling = true;
+            lastByteAt = m_now();
+            judged = false;
+            got.clear();
+            m_device->expectReply(0);
+        };
         m_device->expectReply(replyLength);
         for (;;) {
             const bool full = static_cast<int>(got.size()) >= replyLength;
-            if (!judged && (full || (hasHead(got) && crIn(got)))) {
+            if (!judged && (full || (hasHead(got) && crInField(got)))) {
                 if (full) {
                     const std::string frame = got.substr(0, static_cast<size_t>(replyLength));
                     const bool whole = frame.back() == '\r';
@@ -268,7 +299,7 @@ bool LegacyLine::SendAndReceive(const std::string &command, int replyLength, std
                     }
                     spoilt = whole || alone ? ExchangeStatus::BadField : ExchangeStatus::Long;
                 } else {
-                    spoilt = ExchangeStatus::Short; // its CR came before its length
+                    spoilt = ExchangeStatus::Short; // a CR in a field, before its length
                 }
                 // A later "$" and address among the bytes may start the real
                 // reply (the spoilt one was noise that looked like its start).
@@ -282,8 +313,10 @@ bool LegacyLine::SendAndReceive(const std::string &command, int replyLength, std
                     }
                     rest = got.substr(1);
                     DropToReplyStart(rest, head);
-                    if (rest.empty())
-                        break;
+                    if (rest.empty()) {
+                        settle();
+                        continue;
+                    }
                 }
                 if (!rest.empty()) {
                     got = rest;
@@ -291,27 +324,35 @@ bool LegacyLine::SendAndReceive(const std::string &command, int replyLength, std
                 }
                 judged = true; // not over yet: wait for its next byte
             }
-            const std::int64_t left = deadline - m_now();
+            const std::int64_t now = m_now();
+            const std::int64_t left = deadline - now;
             if (left < 0)
                 break;
-            m_device->setReadTimeout(static_cast<int>(left));
+            std::int64_t wait = left;
+            if (settling)
+                wait = std::min<std::int64_t>(left, std::max<std::int64_t>(QuietGapMs - (now - lastByteAt), 1));
+            m_device->setReadTimeout(static_cast<int>(wait));
             char c;
             const auto r = m_device->readByte(c);
             if (r == platform::SerialDevice::ReadResult::Failed) {
                 lost();
                 return false;
             }
-            if (r == platform::SerialDevice::ReadResult::Byte) {
-                got.push_back(c);
-                junk = DropToReplyStart(got, head) || junk;
-                judged = false;
-                raw.push_back(c);
-                if (raw.size() > static_cast<size_t>(replyLength) + 1)
-                    raw.erase(0, 1);
-                if (got.empty() && headSplit()) {
-                    spoilt = ExchangeStatus::Long;
-                    break;
-                }
+            if (r != platform::SerialDevice::ReadResult::Byte) {
+                if (settling && m_now() - lastByteAt >= QuietGapMs)
+                    break; // the line is quiet: the next try may go out
+                continue;
+            }
+            lastByteAt = m_now();
+            got.push_back(c);
+            junk = DropToReplyStart(got, head) || junk;
+            judged = false;
+            raw.push_back(c);
+            if (raw.size() > static_cast<size_t>(replyLength) + 1)
+                raw.erase(0, 1);
+            if (got.empty() && headSplit()) {
+                spoilt = ExchangeStatus::Long;
+                settle();
             }
         }
         m_device->expectReply(0);

@@ -69,17 +69,20 @@ public:
     // `replyLength` characters in all, every field of `hexFields`
     // converting, and either its CR as the last of them (whatever follows
     // it: another receiver's stray byte is dropped, left for the next try's
-    // purge) or nothing more arrived behind them. Bytes in front of the "$"
-    // and address (a late reply's tail, another receiver's chatter, noise)
-    // are dropped as they come; a reply without its CR in place and with
-    // more bytes right behind it, or with a field that does not convert, is
-    // none. Such a spoilt reply (also one with a foreign byte between its
-    // "$" and address, its CR one late) ends the try as soon as it is over
-    // (its CR came, or two bytes past its length without one) unless what has
-    // arrived holds another "$" and address, which is then taken up in the
-    // same try; the next try goes out at once. A try that gets no reply of
-    // this receiver, or only a cut one, listens until its time-out. With 0
-    // awaited, a try waits the full
+    // purge; whatever the bytes outside the fields are, a CR too) or nothing
+    // more arrived behind them. Bytes in front of the "$" and address (a
+    // late reply's tail, another receiver's chatter, noise) are dropped as
+    // they come; a reply without its CR in place and with more bytes right
+    // behind it, with a field that does not convert, or with a CR inside a
+    // field, is none. Once such a spoilt reply (also one with a foreign byte
+    // between its "$" and address, its CR one late) is over (its CR came, or
+    // two bytes past its length without one) and what has arrived holds no
+    // other "$" and address, the try listens on only until the line has been
+    // quiet for a few milliseconds (or its time-out), then the next try goes
+    // out: a burst of interference shorter than the time-out cannot spoil
+    // every try. A reply of this receiver that arrives meanwhile still
+    // counts. A try that gets no reply of this receiver, or only a cut one,
+    // listens until its time-out. With 0 awaited, a try waits the full
     // time-out and answers when what came holds "$" + the address. A try
     // without an answer is followed by the next one.
     //

@@ -165,6 +165,38 @@ TEST(LegacyReceiver, DemoBankLoads)
         EXPECT_EQ(rx.family, Family::Legacy);
 }
 
+TEST(LegacyReceiver, ANameHoldingACrIsWrittenWithAnEscapeAndReportedAsItIs)
+{
+    // A legacy receiver's name set by other means than the name command
+    // may hold a CR; a bank writes it "\r" ("\\" a backslash, any other
+    // backslash itself). The settings reply carries it at its place.
+    const struct {
+        const char *written;
+        std::string name;
+    } cases[] = {
+        {"AB\\rCDE", "AB\rCDE"},
+        {"\\r", "\r     "},
+        {"A\\\\B", "A\\B   "},
+        {"A\\B", "A\\B   "},
+        {"C:\\\\rx", "C:\\rx "},
+    };
+    for (const auto &c : cases) {
+        Engine e(Bank::fromText(std::string("[receiver 03]\nfamily = legacy\nfirmware = 2.10\nname = ") + c.written
+                                + "\n"));
+        EXPECT_EQ(e.bank().find(3)->name, c.name) << c.written;
+        const std::string r = e.handle("%03M\r", 0).bytes;
+        ASSERT_EQ(r.size(), 41u) << c.written;
+        EXPECT_EQ(r.substr(3, 6), c.name) << c.written;
+    }
+    std::string why;
+    try {
+        Bank::fromText("[receiver 03]\nfamily = legacy\nfirmware = 2.10\nname = ABCDE\\r\\r\n");
+    } catch (const BankError &err) {
+        why = err.what();
+    }
+    EXPECT_NE(why.find("six characters"), std::string::npos) << why;
+}
+
 TEST(LegacyReceiver, ReportsWhatItHoldsAndTakesItsSettingsBack)
 {
     // A legacy receiver's name and squelch sit at fixed places of its
@@ -197,7 +229,8 @@ TEST(LegacyReceiver, ReportsWhatItHoldsAndTakesItsSettingsBack)
     // No control character, and the frame characters only where the reply
     // does not depend on them.
     for (const char *text : {"[receiver 05]\nfamily = legacy\nfirmware = 2.10\nname = A\x7F\n",
-                             "[receiver 05]\nfamily = K26\nfirmware = 1.20\nname = A$B\n"}) {
+                             "[receiver 05]\nfamily = K26\nfirmware = 1.20\nname = A$B\n",
+                             "[receiver 05]\nfamily = K26\nfirmware = 1.20\nname = AB\\rCDE\n"}) {
         std::string why;
         try {
             Bank::fromText(text);

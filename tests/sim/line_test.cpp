@@ -283,6 +283,75 @@ TEST_F(Line, DribbleAddsSingleJunkBytesBehindRepliesNeverInsideThem)
     }));
 }
 
+TEST_F(Line, BurstPutsJunkBytesWhereTheyFallInsideRepliesToo)
+{
+    // Legacy receivers at 01 and 03; after 01's status reply the line
+    // carries a junk byte every 1 ms for 300 ms, as interference would. 03's
+    // 41-byte settings reply takes longer than that step, so junk lands
+    // inside it; 03 and 01 still hear and answer, and the burst ends.
+    sim::Bank bank;
+    bank.add(sim::makeReceiver(sim::Family::Legacy, 1, "2.10", "RX1"));
+    bank.add(sim::makeReceiver(sim::Family::Legacy, 3, "2.10", "RX3"));
+    sim::Simulator legacy(std::move(bank));
+    ASSERT_TRUE(legacy.start(dir.path().toStdString(), "COM4")) << legacy.error();
+    platform::SerialPort p4;
+    ASSERT_TRUE(p4.open("COM4")) << p4.lastError();
+    platform::LineSettings ls;
+    ls.readTimeoutMs = 20;
+    ASSERT_TRUE(p4.configure(ls));
+    legacy.addFault(sim::Fault::burst(1, 300, 1, "N", 1));
+
+    ASSERT_TRUE(p4.write("%01N\r"));
+    const Read status = readReply(p4);
+    ASSERT_TRUE(status.complete);
+    EXPECT_EQ(status.bytes.size(), 12u) << "the burst began inside its own reply";
+
+    // Inside 03's reply: more bytes from its "$" to its CR than it has,
+    // and with the junk taken out, the reply itself.
+    ASSERT_TRUE(p4.write("%03M\r"));
+    std::string got;
+    for (const std::int64_t t0 = platform::monotonicUs(); platform::monotonicUs() - t0 < 5'000'000;) {
+        char c;
+        if (p4.readByte(c) == platform::SerialPort::ReadResult::Byte)
+            got += c;
+        if (got.find('$') != std::string::npos && got.find('\r', got.find('$')) != std::string::npos)
+            break;
+    }
+    const std::size_t dollar = got.find('$');
+    ASSERT_NE(dollar, std::string::npos) << "03 never answered";
+    const std::size_t cr = got.find('\r', dollar);
+    ASSERT_NE(cr, std::string::npos);
+    EXPECT_EQ(got.find('\r'), cr) << "junk holds a CR";
+    const std::string span = got.substr(dollar, cr + 1 - dollar);
+    EXPECT_GT(span.size(), 41u) << "no junk inside the reply";
+    std::string reply; // the junk is of bytes no settings reply of RX3 holds
+    std::copy_if(span.begin(), span.end(), std::back_inserter(reply),
+                 [](char c) { return std::string("\x7F?\xFFxU\xAA~", 7).find(c) == std::string::npos && c != '\0'; });
+    EXPECT_EQ(reply.size(), 41u) << sim::escapeBytes(span);
+    EXPECT_EQ(reply.substr(0, 9), "$03RX3   ") << sim::escapeBytes(span);
+    const auto log = legacy.log();
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const sim::LogEntry &e) {
+        // 03's reply, its "$" and address perhaps apart (01's came before the burst).
+        return e.direction == sim::LogEntry::Direction::Out && e.note.find("burst byte inside") != std::string::npos;
+    }));
+
+    // It ends: 300 ms of line at most, then nothing more.
+    const auto gather = [&](int ms) {
+        std::string out;
+        for (const std::int64_t t0 = platform::monotonicUs(); platform::monotonicUs() - t0 < ms * 1000LL;) {
+            char c;
+            if (p4.readByte(c) == platform::SerialPort::ReadResult::Byte)
+                out += c;
+        }
+        return out;
+    };
+    const std::string junk = gather(600);
+    EXPECT_EQ(junk.find('$'), std::string::npos);
+    EXPECT_EQ(junk.find('\r'), std::string::npos);
+    EXPECT_LE(junk.size(), 300u);
+    EXPECT_TRUE(gather(200).empty()) << "the burst went on past its time";
+}
+
 TEST_F(Line, NoiseRunsThroughEveryReplyUntilItStops)
 {
     sim->setNoise(true);
@@ -396,6 +465,53 @@ TEST_F(Program, ListensUntilTerminated)
     EXPECT_FALSE(QFileInfo(com.path() + "/COM7").isSymLink());
 }
 
+TEST_F(Program, DribbleAndBurstSwitchesPutJunkOnTheLineAfterEachReply)
+{
+    // The faults a user switches on from the command line: after 22's reply,
+    // single junk bytes (never "$" nor CR) for a while, then none.
+    for (const QStringList &fault : {QStringList {"--dribble", "22:300:2"}, QStringList {"--burst", "22:300:1:C"},
+                                     QStringList {"--burst", "22:300:1:%C"}}) {
+        const std::string what = fault.join(' ').toStdString();
+        QTemporaryDir com;
+        ASSERT_TRUE(com.isValid());
+        qputenv("KESTA_COM_DIR", com.path().toUtf8());
+        QProcess p;
+        p.start(KESTA_SIM_EXE, QStringList {"--bank", QString(KESTA_SOURCE_DIR) + "/resources/demo.bank",
+                                            "--com-dir", com.path(), "--port", "COM7"}
+                                   + fault);
+        ASSERT_TRUE(p.waitForStarted(5000)) << what;
+        ASSERT_TRUE(p.waitForReadyRead(5000)) << what;
+        {
+            platform::SerialPort port;
+            ASSERT_TRUE(port.open("COM7")) << port.lastError();
+            platform::LineSettings ls;
+            ls.readTimeoutMs = 20;
+            ASSERT_TRUE(port.configure(ls));
+            ASSERT_TRUE(port.write("%22C\r"));
+            const Read r = readReply(port, 5000);
+            EXPECT_EQ(r.bytes, "$22CHOIR \r") << what;
+            std::string junk;
+            std::int64_t lastUs = platform::monotonicUs();
+            // Until the line has been quiet a good while (the junk lasts
+            // 300 ms of line time; a starved simulator may stretch it).
+            while (platform::monotonicUs() - lastUs < 1'000'000) {
+                char c;
+                if (port.readByte(c) == platform::SerialPort::ReadResult::Byte) {
+                    junk += c;
+                    lastUs = platform::monotonicUs();
+                }
+            }
+            EXPECT_FALSE(junk.empty()) << what;
+            EXPECT_LE(junk.size(), 300u) << what;
+            EXPECT_EQ(junk.find('$'), std::string::npos) << what;
+            EXPECT_EQ(junk.find('\r'), std::string::npos) << what;
+        }
+        p.terminate();
+        ASSERT_TRUE(p.waitForFinished(5000)) << what;
+        EXPECT_EQ(p.exitCode(), 0) << what;
+    }
+}
+
 TEST_F(Program, RefusesABadBankOrBadArguments)
 {
     QTemporaryDir com;
@@ -419,6 +535,13 @@ TEST_F(Program, RefusesABadBankOrBadArguments)
         {{"--bank", bank, "--com-dir", com.path(), "--port", "COM3", "--turnaround", "x"}, 2, "--turnaround"},
         {{"--bank"}, 2, "--bank"},
         {{"--frobnicate"}, 2, "unknown argument"},
+        {{"--bank", bank, "--com-dir", com.path(), "--port", "COM3", "--burst", "3:30"}, 2, "--burst takes"},
+        {{"--bank", bank, "--com-dir", com.path(), "--port", "COM3", "--burst", "65:30:1"}, 2, "--burst takes"},
+        {{"--bank", bank, "--com-dir", com.path(), "--port", "COM3", "--burst", "3:30:0"}, 2, "--burst takes"},
+        {{"--bank", bank, "--com-dir", com.path(), "--port", "COM3", "--dribble", "3:x:10"}, 2, "--dribble takes"},
+        {{"--bank", bank, "--com-dir", com.path(), "--port", "COM3", "--dribble", "3:1500:10:N1"}, 2,
+         "--dribble takes"},
+        {{"--bank", bank, "--com-dir", com.path(), "--port", "COM3", "--burst"}, 2, "--burst takes"},
     };
     for (const auto &c : table) {
         QProcess p;

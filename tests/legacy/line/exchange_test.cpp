@@ -1,5 +1,7 @@
 #include "legacy/line/legacyline.h"
 #include "legacy/line/legacymessages.h"
+#include "legacy/line/module1.h"
+#include "legacy/line/polling.h"
 #include "tests/legacy/scripteddevice.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <vector>
 
 using namespace kvt;
@@ -194,12 +197,12 @@ struct ClockedFixture {
 };
 } // namespace
 
-TEST(Exchange, ASpoiltReplyEndsItsTryAndTheNextGoesOutAtOnce)
+TEST(Exchange, ASpoiltReplyEndsItsTryOnceTheLineIsQuiet)
 {
     // A neighbour's junk byte lands inside 07's reply. 07 has answered and
-    // will not answer again in this try: the retry goes out at once, not a
-    // time-out later, when it would meet the neighbour's rhythm at the same
-    // moment again.
+    // will not answer again in this try: the retry goes out once the line
+    // has been quiet for a moment, not a time-out later, when it would meet
+    // the neighbour's rhythm at the same moment again.
     ClockedFixture f;
     int n = 0;
     f.dev->answer = [&](const std::string &) {
@@ -261,6 +264,52 @@ TEST(Exchange, WhatEachTryDoesWithASpoiltReply)
                 EXPECT_GE(lengths[i], timeout) << c.what << ", try " << i + 1 << " gave up early";
             else
                 EXPECT_LT(lengths[i], timeout) << c.what << ", try " << i + 1 << " listened on";
+        }
+    }
+}
+
+TEST(Exchange, ASettingsReplyWholeToItsLengthCountsWhateverItsNameHolds)
+{
+    // A receiver's name may hold any byte, a CR too (set by other means
+    // than this program). A settings reply that has arrived to its length
+    // with its CR there is whole; a CR where a field must convert spoils
+    // the reply, and one that comes with nothing behind it leaves a cut
+    // reply that waits out its try.
+    const std::string tail = "24" "695F" "14" "00" "8CCCCCCCC000" "695A" "04B0" "0" "\r";
+    const int timeout = 100;
+    const struct {
+        const char *what;
+        std::string line; // what arrives after the query, on each try
+        bool ok;
+        int tries;
+        ExchangeStatus status;
+        bool fullWait; // each try listens to its time-out
+    } cases[] = {
+        {"a CR inside the name", "$03" "AB\rCDE" + tail, true, 1, ExchangeStatus::Answered, false},
+        {"a name of CRs", "$03" "\r\r\r\r\r\r" + tail, true, 1, ExchangeStatus::Answered, false},
+        {"a CR at the name's end", "$03" "ABCDE\r" + tail, true, 1, ExchangeStatus::Answered, false},
+        {"a CR in the name, junk behind", "$03" "AB\rCDE" + tail + "\x7F", true, 1, ExchangeStatus::Answered,
+         false},
+        {"a CR in the name, cut there", "$03" "AB\r", false, 3, ExchangeStatus::Short, true},
+        {"a CR in the group digit", "$03" "LEAD 1" "\r" + tail.substr(1), false, 3, ExchangeStatus::Short, false},
+        {"a CR in the name, junk inside", "$03" "AB\rC\x7F" "DE" + tail, false, 3, ExchangeStatus::Long, false},
+    };
+    for (const auto &c : cases) {
+        ClockedFixture f;
+        f.dev->answer = [&](const std::string &) { return c.line; };
+        std::string reply;
+        EXPECT_EQ(f.line.SendAndReceive(msg::SettingsQuery(3), msg::SettingsReplyLength, reply, timeout,
+                                        msg::SettingsReplyFields()),
+                  c.ok)
+            << c.what;
+        EXPECT_EQ(reply, c.ok ? c.line.substr(0, msg::SettingsReplyLength) : std::string()) << c.what;
+        EXPECT_EQ(f.line.lastTries(), c.tries) << c.what;
+        EXPECT_EQ(f.line.lastStatus(), c.status) << c.what;
+        for (const auto length : f.dev->tryLengths()) {
+            if (c.fullWait)
+                EXPECT_GE(length, timeout) << c.what << ": a try gave up early";
+            else
+                EXPECT_LT(length, timeout) << c.what << ": a try listened on";
         }
     }
 }
@@ -334,6 +383,234 @@ TEST(Exchange, NoTryOutlastsItsTimeOutWhateverTheLineCarries)
                 EXPECT_GE(tookUs, timeout * 1000) << c.what << ", try " << i << " gave up early";
             }
         }
+    }
+}
+
+namespace {
+// A legacy line on a clock of its own (microseconds) on which every byte
+// arrives at its moment: each receiver answers a command after a 3 ms
+// turnaround, one byte every byte time of 115200 baud, and interference
+// puts junk bytes on the line wherever they fall, inside a reply too. A
+// read waits on that clock, so a test never depends on the machine's speed.
+struct TimedLine : platform::SerialDevice {
+    static constexpr std::int64_t ByteUs = 87;
+    static constexpr std::int64_t TurnaroundUs = 3000;
+    std::int64_t nowUs = 0;
+    int readTimeoutMs = 0;
+    bool opened = false;
+    // The reply of each frame written ("" for none).
+    std::function<std::string(const std::string &)> answer;
+    // Interference started by each reply of one receiver: a junk byte every
+    // `everyUs` for `forUs`, the first one `everyUs` after the reply's end.
+    int burstAfter = 0;
+    std::int64_t everyUs = 0, forUs = 0;
+    // The junk keeps one rhythm throughout (a neighbour keying up), rather
+    // than starting afresh with each reply (a burst).
+    bool keepRhythm = false;
+    std::int64_t rhythmFromUs = -1;
+    std::multimap<std::int64_t, char> arrivals; // bytes still on their way
+    std::vector<std::pair<std::int64_t, std::string>> writes;
+    int junkInsideReplies = 0;                   // replies a junk byte landed in
+
+    bool open(const std::string &) override { return opened = true; }
+    bool configure(const platform::LineSettings &) override { return true; }
+    void setReadTimeout(int ms) override { readTimeoutMs = ms; }
+    bool isOpen() const override { return opened; }
+    void close() override { opened = false; }
+    bool purgeInput() override
+    {
+        arrivals.erase(arrivals.begin(), arrivals.upper_bound(nowUs));
+        return true;
+    }
+    bool write(const std::string &bytes) override
+    {
+        writes.emplace_back(nowUs, bytes);
+        const std::string reply = answer ? answer(bytes) : std::string();
+        if (reply.empty())
+            return true;
+        const std::int64_t start = nowUs + static_cast<std::int64_t>(bytes.size()) * ByteUs + TurnaroundUs;
+        const std::int64_t end = start + static_cast<std::int64_t>(reply.size()) * ByteUs;
+        // Junk due with a byte of the reply comes before it: inside from
+        // the second byte to the CR.
+        junkInsideReplies += std::any_of(arrivals.upper_bound(start + ByteUs), arrivals.upper_bound(end),
+                                         [](const auto &a) { return a.second == '\x7F'; });
+        for (std::size_t i = 0; i < reply.size(); ++i)
+            arrivals.emplace(start + static_cast<std::int64_t>(i + 1) * ByteUs, reply[i]);
+        if (everyUs > 0 && bytes.compare(1, 2, kvt::msg::StatusPoll(burstAfter).substr(1, 2)) == 0) {
+            // A later reply starts the burst again; a keeping rhythm only
+            // goes on for longer.
+            for (auto it = arrivals.upper_bound(end); it != arrivals.end();)
+                it = it->second == '\x7F' ? arrivals.erase(it) : std::next(it);
+            if (!keepRhythm || rhythmFromUs < 0)
+                rhythmFromUs = end;
+            for (std::int64_t t = end + everyUs - (end - rhythmFromUs) % everyUs; t <= end + forUs; t += everyUs)
+                arrivals.emplace(t, '\x7F');
+        }
+        return true;
+    }
+    ReadResult readByte(char &out) override
+    {
+        if (!opened)
+            return ReadResult::Failed;
+        if (nowUs > 600'000'000) // ten minutes of line time: the exchange never ended
+            return ReadResult::Failed;
+        // A read that finds nothing costs a little time, even without a wait.
+        const std::int64_t until = nowUs + std::max<std::int64_t>(readTimeoutMs * 1000LL, 100);
+        if (arrivals.empty() || arrivals.begin()->first > until) {
+            nowUs = until;
+            return ReadResult::Timeout;
+        }
+        nowUs = std::max(nowUs, arrivals.begin()->first);
+        out = arrivals.begin()->second;
+        arrivals.erase(arrivals.begin());
+        return ReadResult::Byte;
+    }
+    // Moments the frame went out, in milliseconds.
+    std::vector<double> writesOf(const std::string &frame) const
+    {
+        std::vector<double> out;
+        for (const auto &[at, bytes] : writes)
+            if (bytes == frame)
+                out.push_back(static_cast<double>(at) / 1000.0);
+        return out;
+    }
+};
+
+// Every receiver of `addresses` answers its status poll with the same
+// levels; none answers after it has fallen silent.
+std::function<std::string(const std::string &)> StatusAnswers(std::vector<int> addresses,
+                                                              std::shared_ptr<std::vector<int>> silent = {})
+{
+    return [addresses, silent](const std::string &cmd) {
+        for (int a : addresses) {
+            const bool quiet = silent && std::count(silent->begin(), silent->end(), a);
+            if (cmd == msg::StatusPoll(a) && !quiet)
+                return "$" + cmd.substr(1, 2) + "9A504814\r";
+        }
+        return std::string();
+    };
+}
+
+LegacyLine &OnTimedLine(TimedLine *dev)
+{
+    ResetModule1(std::unique_ptr<platform::SerialDevice>(dev));
+    LegacyLine &line = *module1().MSComm1;
+    line.setClock([dev] { return dev->nowUs / 1000; });
+    line.setRetry(2);
+    EXPECT_TRUE(line.open());
+    return line;
+}
+} // namespace
+
+TEST(Exchange, ABurstShorterThanTheTimeOutSpoilsOnlyTheTriesItMeets)
+{
+    // The receiver at 03 is followed by interference on the line, a junk
+    // byte every millisecond for a while after each of its replies; the
+    // poll of 07 that follows at once gets its reply hit inside. The retry
+    // waits for the burst to end (never longer than the time-out) and is
+    // answered; a burst as long as three time-outs leaves every try its
+    // whole time-out and no more.
+    const struct {
+        const char *what;
+        std::int64_t everyUs, forUs;
+        bool ok;
+        ExchangeStatus status;
+    } cases[] = {
+        {"a dense burst of 10 ms", 1000, 10'000, true, ExchangeStatus::Answered},
+        {"a dense burst of 25 ms", 1000, 25'000, true, ExchangeStatus::Answered},
+        {"a dense burst of 30 ms", 1000, 30'000, true, ExchangeStatus::Answered},
+        {"a burst of 30 ms, a byte every 2 ms", 2000, 30'000, true, ExchangeStatus::Answered},
+        {"a burst of 200 ms", 1000, 200'000, true, ExchangeStatus::Answered},
+        {"interference longer than every try", 1000, 800'000, false, ExchangeStatus::Long},
+    };
+    for (const auto &c : cases) {
+        auto *dev = new TimedLine;
+        dev->answer = StatusAnswers({3, 7});
+        dev->burstAfter = 3;
+        dev->everyUs = c.everyUs;
+        dev->forUs = c.forUs;
+        LegacyLine &line = OnTimedLine(dev);
+        std::string reply;
+        ASSERT_TRUE(line.SendAndReceive(msg::StatusPoll(3), 12, reply, 250, msg::StatusReplyFields())) << c.what;
+        const double burstEndMs = static_cast<double>(dev->nowUs + c.forUs) / 1000.0;
+        EXPECT_EQ(line.SendAndReceive(msg::StatusPoll(7), 12, reply, 250, msg::StatusReplyFields()), c.ok) << c.what;
+        EXPECT_EQ(line.lastStatus(), c.status) << c.what;
+        EXPECT_GE(dev->junkInsideReplies, 1) << c.what << ": the burst never hit a reply";
+        const auto tries = dev->writesOf(msg::StatusPoll(7));
+        ASSERT_GE(tries.size(), 2u) << c.what;
+        ASSERT_LE(tries.size(), 3u) << c.what;
+        for (std::size_t i = 1; i < tries.size(); ++i) {
+            const double gap = tries[i] - tries[i - 1];
+            EXPECT_LE(gap, 252) << c.what << ": try " << i + 1 << " waited past the time-out";
+            if (tries[i - 1] + 250 < burstEndMs) {
+                EXPECT_GE(gap, 250) << c.what << ": try " << i + 1 << " went out inside the burst";
+            } else {
+                EXPECT_GT(tries[i], burstEndMs) << c.what << ": try " << i + 1 << " went out inside the burst";
+            }
+        }
+        if (c.ok) {
+            EXPECT_LE(tries.back(), burstEndMs + 10) << c.what << ": the retry waited long after the burst";
+        }
+    }
+}
+
+TEST(Poll, AReceiverBesideInterferenceStaysOnlineAndOneThatFallsSilentGoesOffline)
+{
+    // Four receivers polled pass after pass, on the line's own clock; after
+    // every reply of 03 the line carries interference that lands inside the
+    // replies of the receivers polled next. A dense burst shorter than the
+    // time-out, and a neighbour that keys up every 10 ms for 1.5 s, cost a
+    // retry now and then and take nobody offline; 40, fallen silent, still
+    // goes offline after its three tries of a whole time-out each.
+    const struct {
+        const char *what;
+        std::int64_t everyUs, forUs;
+        bool keepRhythm;
+    } cases[] = {
+        {"a dense burst of 10 ms", 1000, 10'000, false},
+        {"a dense burst of 25 ms", 1000, 25'000, false},
+        {"a dense burst of 30 ms", 1000, 30'000, false},
+        {"a byte every 10 ms for 1.5 s", 10'000, 1'500'000, true},
+    };
+    for (const auto &c : cases) {
+        auto *dev = new TimedLine;
+        auto silent = std::make_shared<std::vector<int>>();
+        dev->answer = StatusAnswers({1, 3, 4, 64}, silent);
+        dev->burstAfter = 3;
+        dev->everyUs = c.everyUs;
+        dev->forUs = c.forUs;
+        dev->keepRhythm = c.keepRhythm;
+        OnTimedLine(dev);
+        Module1 &m = module1();
+        m.Retry = 2;
+        m.ReceiverTable.assign(MaxPanels, ReceiverRecord {});
+        const int addresses[] = {1, 3, 4, 64};
+        for (int i = 0; i < 4; ++i) {
+            m.ReceiverTable[static_cast<size_t>(i)].Address = addresses[i];
+            m.ReceiverTable[static_cast<size_t>(i)].Online = true;
+        }
+        m.ReceiverCount = 4;
+        std::vector<int> offline;
+        PollHooks poll;
+        poll.wentOffline = [&](int i) { offline.push_back(i); };
+        constexpr int Passes = 200;
+        for (int pass = 0; pass < Passes && offline.empty(); ++pass)
+            PollAllReceivers(poll);
+        EXPECT_TRUE(offline.empty()) << c.what << ": entry " << offline.front() << " went offline";
+        EXPECT_GE(dev->junkInsideReplies, 10) << c.what << ": the interference hardly hit a reply";
+
+        // 40 stops answering: its next poll is its last.
+        silent->push_back(64);
+        dev->writes.clear();
+        PollAllReceivers(poll);
+        EXPECT_EQ(offline, std::vector<int>({3})) << c.what;
+        const auto tries = dev->writesOf(msg::StatusPoll(64));
+        ASSERT_EQ(tries.size(), 3u) << c.what;
+        EXPECT_GE(tries[1] - tries[0], 250) << c.what;
+        EXPECT_GE(tries[2] - tries[1], 250) << c.what;
+        EXPECT_GE(dev->nowUs / 1000.0 - tries[2], 250) << c.what;
+        PollAllReceivers(poll);
+        EXPECT_TRUE(dev->writesOf(msg::StatusPoll(64)).size() == 3u) << c.what << ": polled while offline";
     }
 }
 

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <iterator>
 #include <chrono>
 
 using namespace kvt;
@@ -323,6 +325,80 @@ TEST(Poll, HealthyNeighboursStayOnlineBesideAReceiverThatDribblesJunk)
         behind += e.direction == sim::LogEntry::Direction::Out && e.bytes.size() == 13
             && e.bytes.compare(0, 3, "$03") != 0;
     EXPECT_GT(behind, 0);
+}
+
+TEST(Poll, BurstsOfInterferenceAfterOneReceiverTakeNobodyOffline)
+{
+    // After each reply of 03 the line carries a dense burst, a junk byte
+    // every millisecond for 30 ms, landing inside the replies of the
+    // receivers polled next. Each such reply costs a try; the retry waits
+    // for the burst to end and is answered. Polled until twenty replies
+    // were hit, nobody goes offline.
+    SimLegacyLine line(legacyBank({1, 3, 4, 64}));
+    module1().Retry = 2;
+    module1().MSComm1->setCommPort(module1().CommPort);
+    ASSERT_TRUE(module1().MSComm1->open());
+    const int addresses[] = {1, 3, 4, 64};
+    for (int i = 0; i < 4; ++i) {
+        ReceiverRecord &r = module1().ReceiverTable[static_cast<size_t>(i)];
+        r.Address = addresses[i];
+        r.Online = true;
+    }
+    module1().ReceiverCount = 4;
+    line.sim.addFault(sim::Fault::burst(3, 30, 1, "N"));
+    PollHooks poll;
+    std::vector<int> offline;
+    poll.wentOffline = [&](int i) { offline.push_back(i); };
+    // Replies of the others with junk inside (a status reply is "$", hex
+    // digits and CR: the rest is junk).
+    const auto hit = [&] {
+        int n = 0;
+        for (const auto &e : line.sim.log()) {
+            if (e.direction != sim::LogEntry::Direction::Out || e.note.find("burst byte inside") == std::string::npos)
+                continue;
+            std::string reply;
+            std::copy_if(e.bytes.begin(), e.bytes.end(), std::back_inserter(reply),
+                         [](char c) { return c == '$' || c == '\r' || std::isxdigit(static_cast<unsigned char>(c)); });
+            n += reply.compare(0, 3, "$03") != 0;
+        }
+        return n;
+    };
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int passes = 0;
+    while (hit() < 20 && offline.empty() && std::chrono::steady_clock::now() < end) {
+        PollAllReceivers(poll);
+        ++passes;
+    }
+    EXPECT_GE(hit(), 20) << "the bursts hardly hit a reply in " << passes << " passes";
+    EXPECT_TRUE(offline.empty()) << "entry " << offline.front() << " went offline after " << passes << " passes";
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(module1().ReceiverTable[static_cast<size_t>(i)].Online) << addresses[i];
+}
+
+TEST(Scan, FindsAReceiverWhoseNameHoldsACr)
+{
+    // 03's name was set to "AB", CR, "CDE" by other means: its settings
+    // reply is whole at its length, and the scan and the re-activation take
+    // it. (A starved simulator may miss a time-out now and then: scanned
+    // again until both receivers are there; before, 03 was never taken.)
+    sim::Bank bank = legacyBank({2, 3});
+    bank.find(3)->name = "AB\rCDE";
+    SimLegacyLine line(std::move(bank));
+    module1().Retry = 2;
+    for (int scan = 0; scan < 10 && module1().ReceiverCount < 2; ++scan) {
+        ScanHooks hooks = skipAfter(4);
+        AutoDetectReceivers(hooks);
+    }
+    ASSERT_EQ(module1().ReceiverCount, 2);
+    EXPECT_EQ(module1().ReceiverTable[1].Address, 3);
+    EXPECT_EQ(module1().ReceiverTable[1].Name, "AB\rCDE");
+
+    module1().ReceiverTable[1].Online = false;
+    module1().ReceiverTable[1].Name.clear();
+    for (int click = 0; click < 10 && !module1().ReceiverTable[1].Online; ++click)
+        ReactivateReceiver(1);
+    EXPECT_TRUE(module1().ReceiverTable[1].Online);
+    EXPECT_EQ(module1().ReceiverTable[1].Name, "AB\rCDE");
 }
 
 TEST(Poll, OnALineNoisyThroughoutEveryReceiverGetsItsTriesAndGoesOffline)
