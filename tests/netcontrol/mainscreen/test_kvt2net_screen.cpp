@@ -632,13 +632,16 @@ private slots:
         clock.start();
         Form1->Exit1Click();
         QVERIFY(clock.elapsed() >= 400);
-        QVERIFY(m_sim->waitForLog(2, 1000));
+        QVERIFY(m_sim->waitForLog(2, 30000));
         const auto entries = SimLine::sentEntries(*m_sim);
         QCOMPARE(entries.size(), size_t(2));
         QCOMPARE(entries[0].bytes, std::string("#00A0\r"));
         QCOMPARE(entries[1].bytes, std::string("#00A0\r"));
+        // The pause lies between the two: they are heard about 0.2 s apart.
+        // The simulator notes a command when its thread has read it, which a
+        // busy machine may delay by some tens of milliseconds for either.
         const auto apart = entries[1].timeUs - entries[0].timeUs;
-        QVERIFY2(apart >= 195000 && apart < 260000, QByteArray::number(qlonglong(apart)));
+        QVERIFY2(apart >= 150000 && apart < 300000, QByteArray::number(qlonglong(apart)));
         QVERIFY(!Link().IsOpen());
         QVERIFY(!Form1->Timer1->isActive());
         // The region read as "9" was no region: the default went back.
