@@ -8,15 +8,19 @@ tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 mkdir "$tmp/bin" "$tmp/state"
 ln -s "$bin/kesta-sim" "$tmp/bin/kesta-sim"
-# A stand-in for Kvt2Net: sends the release frame to all receivers and ends.
+# A stand-in for Kvt2Net: sends the release frame to all receivers and ends
+# once the simulator has logged it (a busy machine may take a while).
 cat >"$tmp/bin/Kvt2Net" <<'PROG'
 #!/usr/bin/env bash
 printf '#00A0\r' >"$KESTA_COM_DIR/COM3"
-sleep 0.5
+for _ in $(seq 600); do
+  grep -qs '#00A0' "$XDG_STATE_HOME"/KESTA/sim-*.log && break
+  sleep 0.1
+done
 PROG
 chmod +x "$tmp/bin/Kvt2Net"
 out="$(KESTA_BIN_DIR="$tmp/bin" XDG_STATE_HOME="$tmp/state" QT_QPA_PLATFORM=offscreen \
-       timeout 30 "$src/scripts/run" 2>&1)"
+       timeout 120 "$src/scripts/run" 2>&1)"
 status=$?
 fail=0
 [ "$status" -eq 0 ] || { echo "FAIL: status $status"; echo "$out"; fail=1; }
