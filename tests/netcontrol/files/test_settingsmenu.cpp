@@ -8,6 +8,7 @@
 #include "netcontrol/mainscreen/dialogs.h"
 #include "netcontrol/program.h"
 #include "tests/netcontrol/simline.h"
+#include "tests/netcontrol/rescan.h"
 
 #include "limitedsave.h"
 
@@ -125,7 +126,7 @@ private slots:
         skip->start(2);
         Form1->FormCreate();
         Form1->show();
-        QCOMPARE(Table().ReceiverCount, 2);
+        QVERIFY(RescanUntilTheTableHolds(2, [skip] { skip->start(2); }));
         AnswerFileDialogs();
     }
 

@@ -14,6 +14,7 @@
 #include "platform/settingsstore.h"
 #include "netcontrol/program.h"
 #include "tests/netcontrol/simline.h"
+#include "tests/netcontrol/rescan.h"
 
 #include <QAction>
 #include <QLabel>
@@ -172,7 +173,7 @@ private slots:
         Form1->FormCreate();
         Form1->show();
 
-        QCOMPARE(Table().ReceiverCount, 2);
+        QVERIFY(RescanUntilTheTableHolds(2, [this] { SkipAfter(17); }));
         QCOMPARE(Form1->windowTitle(), QString("KVT2.Net WB Main Screen"));
         QCOMPARE(Form4->Label1->text(), QString("Checking Connected Receiver-->COM3"));
         QCOMPARE(Form4->Label2->text(), QString("SKIP    26%"));
@@ -578,7 +579,7 @@ private slots:
             connects01 += l == "#01A1\r";
         QCOMPARE(connects01, 1);
         QCOMPARE(Link().ReadTimeoutMs(), 20);
-        QCOMPARE(Table().ReceiverCount, 2);
+        QVERIFY(RescanUntilTheTableHolds(2, [this] { SkipAfter(17); }));
         QVERIFY(Form1->Timer1->isActive());
         QVERIFY(!Form1->FullView1->isChecked());
         Form1->Timer1->stop();

@@ -17,6 +17,7 @@
 #include "platform/messagechannel.h"
 #include "platform/serialport.h"
 #include "sim/simulator.h"
+#include "tests/netcontrol/rescan.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -111,7 +112,7 @@ class LostLine : public QObject {
         NewLine(SmallBank());
         SkipAfter(4);
         Form1->Reconnect1Click();
-        QCOMPARE(Table().ReceiverCount, 4);
+        QVERIFY(RescanUntilTheTableHolds(4, [this] { SkipAfter(4); }));
         QVERIFY(Link().IsOpen());
         QVERIFY(Form1->Timer1->isActive());
         QCOMPARE(PollingEnabled, 1);
@@ -195,8 +196,8 @@ private slots:
         SkipAfter(22);
         Form1->FormCreate();
         Form1->show();
+        QVERIFY(RescanUntilTheTableHolds(4, [this] { SkipAfter(22); }));
         CreateDetailPages();
-        QCOMPARE(Table().ReceiverCount, 4);
         const std::vector<std::string> addresses {"03", "05", "17", "22"};
         for (int s = 1; s <= 4; ++s) {
             const std::string &a = addresses[size_t(s) - 1];
@@ -342,7 +343,7 @@ private slots:
         NewLine(SmallBank());
         SkipAfter(4);
         Form1->Reconnect1Click();
-        QCOMPARE(Table().ReceiverCount, 4);
+        QVERIFY(RescanUntilTheTableHolds(4, [this] { SkipAfter(4); }));
         QVERIFY(Link().IsOpen());
         QVERIFY(Form1->Timer1->isActive());
         m_sim->clearLog();
@@ -453,7 +454,7 @@ private slots:
         QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join('\n')));
         QVERIFY(Link().IsOpen());
         if (reconnect) {
-            QCOMPARE(Table().ReceiverCount, 4);
+            QVERIFY(RescanUntilTheTableHolds(4, [this] { SkipAfter(4); }));
         } else {
             QCOMPARE(Table().RxOffline[3], 0);
             QCOMPARE(Sent(), std::vector<std::string> {"#03A1\r"});

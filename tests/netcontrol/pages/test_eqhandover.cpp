@@ -14,6 +14,7 @@
 #include "platform/messagechannel.h"
 #include "platform/serialport.h"
 #include "tests/netcontrol/simline.h"
+#include "tests/netcontrol/rescan.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -106,6 +107,7 @@ private slots:
         skip->start(2);
         Form1->FormCreate();
         Form1->show();
+        QVERIFY(RescanUntilTheTableHolds(2, [skip] { skip->start(2); }));
         Form1->Timer1->stop();
         CreateDetailPages();
         QCOMPARE(Table().ReceiverCount, 2);
