@@ -25,6 +25,10 @@ const QString kCaption = QStringLiteral("Lumorin.Net");
 // says so, and waits to be killed.
 constexpr const char *kHoldVariable = "KESTA_HOLD_LOCK_FILES";
 
+// How long a process may take to start, open its window, say something or
+// end on a busy machine: only a fault takes this long.
+constexpr int ProcessWaitMs = 60000;
+
 int HoldLockFilesUntilKilled()
 {
     std::vector<std::unique_ptr<QLockFile>> held;
@@ -58,7 +62,7 @@ private:
         p.setProcessEnvironment(env);
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.start(QStringLiteral(LUMORIN_BINARY), {});
-        QVERIFY2(p.waitForStarted(5000), qPrintable(p.errorString()));
+        QVERIFY2(p.waitForStarted(ProcessWaitMs), qPrintable(p.errorString()));
     }
 
     // The first copy is up once its window answers under its caption.
@@ -77,7 +81,7 @@ private:
     {
         if (p.state() != QProcess::NotRunning) {
             p.kill();
-            p.waitForFinished(5000);
+            p.waitForFinished(ProcessWaitMs);
         }
     }
 
@@ -97,11 +101,11 @@ private slots:
     {
         QProcess first;
         startLumorin(first);
-        QVERIFY2(waitForWindow(10000), "the first copy never opened its window");
+        QVERIFY2(waitForWindow(ProcessWaitMs), "the first copy never opened its window");
 
         QProcess second;
         startLumorin(second);
-        QVERIFY(second.waitForFinished(10000));
+        QVERIFY(second.waitForFinished(ProcessWaitMs));
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 1);
         QCOMPARE(second.readAll(), QByteArray());
@@ -117,13 +121,13 @@ private slots:
     {
         QProcess crashed;
         startLumorin(crashed);
-        QVERIFY(waitForWindow(10000));
+        QVERIFY(waitForWindow(ProcessWaitMs));
         crashed.kill(); // no clean-up: the lock file and the socket stay behind
-        QVERIFY(crashed.waitForFinished(5000));
+        QVERIFY(crashed.waitForFinished(ProcessWaitMs));
 
         QProcess next;
         startLumorin(next);
-        QVERIFY2(waitForWindow(10000), "a new copy could not start after a crash");
+        QVERIFY2(waitForWindow(ProcessWaitMs), "a new copy could not start after a crash");
         QCOMPARE(next.state(), QProcess::Running);
         stop(next);
     }
@@ -134,7 +138,7 @@ private slots:
     {
         QProcess lumorin;
         startLumorin(lumorin);
-        QVERIFY(waitForWindow(10000));
+        QVERIFY(waitForWindow(ProcessWaitMs));
         QVERIFY(QFileInfo(runtimeDir.path() + QStringLiteral("/Lumorin.Net")).exists());
         QVERIFY(QDir(socketDir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).isEmpty());
         stop(lumorin);
@@ -150,17 +154,17 @@ private slots:
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QProcess first;
         startLumorin(first);
-        QVERIFY(waitForWindow(10000));
+        QVERIFY(waitForWindow(ProcessWaitMs));
 
         QProcess other;
         startLumorin(other, otherRuntime.path());
         const QString otherChannel = otherRuntime.path() + QStringLiteral("/Lumorin.Net");
-        QDeadlineTimer deadline(10000);
+        QDeadlineTimer deadline(ProcessWaitMs);
         while (!platform::MessageChannel::windowExists(otherChannel) && !deadline.hasExpired())
             QTest::qWait(50);
         QVERIFY2(platform::MessageChannel::windowExists(otherChannel), "the other copy never listened");
         other.terminate();
-        QVERIFY(other.waitForFinished(5000));
+        QVERIFY(other.waitForFinished(ProcessWaitMs));
         stop(other);
 
         QCOMPARE(first.state(), QProcess::Running);
@@ -181,16 +185,16 @@ private slots:
         env.insert(QString::fromLatin1(kHoldVariable), paths.join(QLatin1Char('\n')));
         holder.setProcessEnvironment(env);
         holder.start(QCoreApplication::applicationFilePath(), {});
-        QVERIFY(holder.waitForStarted(5000));
+        QVERIFY(holder.waitForStarted(ProcessWaitMs));
         QByteArray said;
-        QDeadlineTimer deadline(10000);
+        QDeadlineTimer deadline(ProcessWaitMs);
         while (!said.contains("HELD") && holder.state() == QProcess::Running && !deadline.hasExpired()) {
             holder.waitForReadyRead(100);
             said += holder.readAll();
         }
         QVERIFY2(said.contains("HELD"), said.constData());
         holder.kill();
-        QVERIFY(holder.waitForFinished(5000));
+        QVERIFY(holder.waitForFinished(ProcessWaitMs));
         for (const QString &p : paths)
             QVERIFY2(QFileInfo::exists(p), qPrintable(p));
     }
@@ -218,9 +222,9 @@ private slots:
         QFETCH(QString, leftover);
         QProcess crashed;
         startLumorin(crashed);
-        QVERIFY(waitForWindow(10000));
+        QVERIFY(waitForWindow(ProcessWaitMs));
         crashed.kill(); // its lock stays behind, stale
-        QVERIFY(crashed.waitForFinished(5000));
+        QVERIFY(crashed.waitForFinished(ProcessWaitMs));
         QVERIFY(QFileInfo::exists(lockPath()));
 
         if (leftover == QLatin1String("marker")) {
@@ -238,13 +242,13 @@ private slots:
         for (int start = 0; start < 2; ++start) {
             QProcess next;
             startLumorin(next);
-            QVERIFY2(waitForWindow(10000), "a stale lock kept Lumorin from starting");
+            QVERIFY2(waitForWindow(ProcessWaitMs), "a stale lock kept Lumorin from starting");
             QCOMPARE(next.state(), QProcess::Running);
             QVERIFY(!QFileInfo::exists(markerPath()));
             // It holds the lock for real: a second start still ends silently.
             QProcess second;
             startLumorin(second);
-            QVERIFY(second.waitForFinished(10000));
+            QVERIFY(second.waitForFinished(ProcessWaitMs));
             QCOMPARE(second.exitCode(), 1);
             QCOMPARE(second.readAll(), QByteArray());
             QCOMPARE(next.state(), QProcess::Running);
@@ -262,7 +266,7 @@ private slots:
         QVERIFY(taker.tryLock(0));
         QProcess second;
         startLumorin(second);
-        QVERIFY(second.waitForFinished(10000));
+        QVERIFY(second.waitForFinished(ProcessWaitMs));
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 1);
         QCOMPARE(second.readAll(), QByteArray());
@@ -289,9 +293,9 @@ private slots:
         lumorin.setChildProcessModifier([] { std::signal(SIGXFSZ, SIG_IGN); });
         lumorin.start(QStringLiteral("prlimit"),
                       {QStringLiteral("--fsize=8:8"), QStringLiteral("--"), QStringLiteral(LUMORIN_BINARY)});
-        QVERIFY2(lumorin.waitForStarted(5000), qPrintable(lumorin.errorString()));
+        QVERIFY2(lumorin.waitForStarted(ProcessWaitMs), qPrintable(lumorin.errorString()));
         QByteArray output;
-        QDeadlineTimer deadline(10000);
+        QDeadlineTimer deadline(ProcessWaitMs);
         while (!output.contains("does not start") && lumorin.state() == QProcess::Running && !deadline.hasExpired()) {
             lumorin.waitForReadyRead(100);
             output += lumorin.readAll();
@@ -314,7 +318,7 @@ private slots:
 
         QProcess later;
         startLumorin(later);
-        QVERIFY2(waitForWindow(10000), "Lumorin did not start once the folder took files again");
+        QVERIFY2(waitForWindow(ProcessWaitMs), "Lumorin did not start once the folder took files again");
         stop(later);
     }
 
@@ -340,9 +344,9 @@ private slots:
         lumorin.setProcessEnvironment(env);
         lumorin.setProcessChannelMode(QProcess::MergedChannels);
         lumorin.start(QStringLiteral(LUMORIN_BINARY), {});
-        QVERIFY2(lumorin.waitForStarted(5000), qPrintable(lumorin.errorString()));
+        QVERIFY2(lumorin.waitForStarted(ProcessWaitMs), qPrintable(lumorin.errorString()));
         QByteArray output;
-        QDeadlineTimer deadline(10000);
+        QDeadlineTimer deadline(ProcessWaitMs);
         while (!output.contains("Lumorin does not start") && !deadline.hasExpired()) {
             lumorin.waitForReadyRead(100);
             output += lumorin.readAll();

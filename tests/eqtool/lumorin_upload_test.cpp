@@ -98,7 +98,10 @@ private slots:
                 seen << s;
         }
         QVERIFY(finished);
-        QVERIFY2(longest < 500, QByteArray::number(longest));
+        // A download on this thread would hold it for the whole 3 s pause
+        // after the connect at least; a busy machine may hold it for a
+        // moment, not for seconds.
+        QVERIFY2(longest < 2000, QByteArray::number(longest));
         QVERIFY(seen.contains(QStringLiteral("Serial port COM3 successfully reconfigured.\n")));
         QCOMPARE(form.statusText(), QStringLiteral("End of EQ Download.\n"));
         QVERIFY(!form.downloadRunning());

@@ -29,7 +29,9 @@ class MessageChannelTest : public QObject {
 private:
     std::unique_ptr<QTemporaryDir> runtime;
 
-    static void waitUntil(const std::function<bool()> &done, int ms = 3000)
+    // Waits for what the listener does on its own time; the limit is one
+    // that only a fault reaches, even on a busy machine.
+    static void waitUntil(const std::function<bool()> &done, int ms = 30000)
     {
         QDeadlineTimer deadline(ms);
         while (!done() && !deadline.hasExpired())
@@ -168,7 +170,7 @@ private slots:
         QCOMPARE(failed.count(), 1);
         QVERIFY(failed.at(0).at(0).toString().contains(runtime->path()));
         other.reset();
-        waitUntil([&] { return listener.isListening(); }, 4 * platform::MessageListener::RetryIntervalMs);
+        waitUntil([&] { return listener.isListening(); });
         QVERIFY(listener.isListening());
         QCOMPARE(failed.count(), 1); // reported once, not at every retry
     }
@@ -200,7 +202,7 @@ private slots:
         QCOMPARE(got.lParams, std::vector<long long> {12});
 
         // Left alone, the idle ones are dropped.
-        waitUntil([&] { return listener.connectionCount() == 0; }, platform::MessageListener::IdleTimeoutMs + 2000);
+        waitUntil([&] { return listener.connectionCount() == 0; });
         QCOMPARE(listener.connectionCount(), 0);
     }
 

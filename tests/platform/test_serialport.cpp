@@ -83,7 +83,9 @@ TEST_F(DeviceFolder, BytesCrossTheLineBothWaysUnchanged)
     char buf[16] = {};
     int got = 0;
     const auto t0 = platform::monotonicMs();
-    while (got < 5 && platform::monotonicMs() - t0 < 1000) {
+    // Generous: the bytes are there at once, but a busy machine may hold
+    // this thread up.
+    while (got < 5 && platform::monotonicMs() - t0 < 30000) {
         const int n = pty.read(buf + got, 16 - got, 100);
         ASSERT_GE(n, 0);
         got += n;

@@ -9,7 +9,7 @@ trap 'rm -rf "$tmp"' EXIT
 printf 'this is no bank\n' >"$tmp/broken.bank"
 fail=0
 for bank in "$tmp/missing.bank" "$tmp/broken.bank"; do
-  out="$(KESTA_BIN_DIR="$bin" KESTA_BANK="$bank" QT_QPA_PLATFORM=offscreen timeout 20 "$src/scripts/run" 2>&1)"
+  out="$(KESTA_BIN_DIR="$bin" KESTA_BANK="$bank" QT_QPA_PLATFORM=offscreen timeout 60 "$src/scripts/run" 2>&1)"
   status=$?
   if [ "$status" -eq 0 ] || [ "$status" -eq 124 ]; then
     echo "FAIL: $bank: status $status"; fail=1

@@ -18,7 +18,7 @@ run_with() {
   printf '#!/usr/bin/env bash\n%s\n' "$1" >"$tmp/bin/Kvt2Net"
   chmod +x "$tmp/bin/Kvt2Net"
   out="$(KESTA_BIN_DIR="$tmp/bin" XDG_STATE_HOME="$tmp/state" QT_QPA_PLATFORM=offscreen \
-         timeout 30 "$src/scripts/run" 2>&1)"
+         timeout 120 "$src/scripts/run" 2>&1)"
   status=$?
   [ "$status" -eq 0 ] || { echo "FAIL: status $status"; echo "$out"; fail=1; }
   announced="$(sed -n 's/^Receiver simulator: .*, frame log in //p' <<<"$out")"
@@ -27,7 +27,12 @@ run_with() {
 
 # A session that sends the release frame to all receivers: the log is kept
 # and named again at the end.
-run_with "printf '#00A0\r' >\"\$KESTA_COM_DIR/COM3\"; sleep 0.5"
+# It ends once the simulator has logged the frame (a busy machine may take a while).
+run_with "printf '#00A0\r' >\"\$KESTA_COM_DIR/COM3\"
+for _ in \$(seq 600); do
+  grep -qs '#00A0' \"\$XDG_STATE_HOME\"/KESTA/sim-*.log && break
+  sleep 0.1
+done"
 kept="$(sed -n "s/^The simulator's frame log is kept in //p" <<<"$out")"
 if [ -z "$announced" ] || [ "$announced" != "$kept" ]; then
   echo "FAIL: the log announced at the start ($announced) is not the one named at the end ($kept)"; echo "$out"; fail=1

@@ -1,5 +1,13 @@
 // The simulator on a real pseudo-terminal, read the way a program reads a
-// serial port: byte by byte up to CR within 0.3 s.
+// serial port: byte by byte up to CR.
+//
+// The simulator's thread is starved like everything else on a busy machine,
+// so a reply the test waits for is read with a generous limit that only a
+// reply that never comes reaches, and the line's timing is judged from the
+// simulator's own time stamps (when it heard a command, when a reply was
+// due to start) rather than from when this thread happened to read it. Only
+// "nothing comes" is read with a short limit: a late byte cannot make
+// nothing come.
 #include "sim/simulator.h"
 
 #include "platform/clock.h"
@@ -19,6 +27,8 @@
 namespace {
 
 constexpr double ByteUs = 1e7 / 115200.0; // 10 bits at 115200 baud
+// How long a reply that is coming may take on a busy machine.
+constexpr int ReplyWaitMs = 30000;
 
 struct Read {
     std::string bytes;   // what came, CR included when it came
@@ -28,7 +38,7 @@ struct Read {
 };
 
 // Reads one reply: every byte up to CR, giving up after `limitMs`.
-Read readReply(platform::SerialPort &port, int limitMs = 300)
+Read readReply(platform::SerialPort &port, int limitMs = ReplyWaitMs)
 {
     Read r;
     const std::int64_t t0 = platform::monotonicUs();
@@ -51,6 +61,19 @@ Read readReply(platform::SerialPort &port, int limitMs = 300)
     }
     r.elapsedUs = platform::monotonicUs() - t0;
     return r;
+}
+
+// Reads whatever comes until `done` holds for it, or `limitMs` has passed.
+template <typename Done>
+std::string readUntil(platform::SerialPort &port, Done done, int limitMs = ReplyWaitMs)
+{
+    std::string got;
+    for (const std::int64_t t0 = platform::monotonicUs(); !done(got) && platform::monotonicUs() - t0 < limitMs * 1000LL;) {
+        char c;
+        if (port.readByte(c) == platform::SerialPort::ReadResult::Byte)
+            got += c;
+    }
+    return got;
 }
 
 // QProcess wants an application object.
@@ -87,7 +110,7 @@ protected:
     }
 
     // Writes a command and reads its reply.
-    Read exchange(const std::string &command, int limitMs = 300)
+    Read exchange(const std::string &command, int limitMs = ReplyWaitMs)
     {
         port.purgeInput();
         const std::int64_t t0 = platform::monotonicUs();
@@ -111,7 +134,7 @@ TEST_F(Line, AnswersAndLogsBothWays)
     EXPECT_EQ(b.bytes, "$17PASTOR\r");
     EXPECT_TRUE(sim->receiver(3)->connected);
 
-    ASSERT_TRUE(sim->waitForLog(4, 1000));
+    ASSERT_TRUE(sim->waitForLog(4, ReplyWaitMs));
     const auto log = sim->log();
     ASSERT_EQ(log.size(), 4u);
     EXPECT_EQ(log[0].direction, sim::LogEntry::Direction::In);
@@ -146,19 +169,28 @@ TEST_F(Line, TurnaroundDelaysTheReply)
     const Read r = exchange("%03E");
     EXPECT_TRUE(r.complete);
     EXPECT_GE(r.elapsedUs, 40000);
-    EXPECT_LT(r.elapsedUs, 300000);
+    // From the command heard to the reply's start: the turnaround and the
+    // command's line time, however late the reader or the simulator woke.
+    const auto log = sim->log();
+    ASSERT_EQ(log.size(), 2u);
+    const std::int64_t gap = log[1].timeUs - log[0].timeUs;
+    EXPECT_GE(gap, 40000);
+    EXPECT_LT(gap, 40000 + static_cast<std::int64_t>(5 * ByteUs) + 1000);
 }
 
 TEST_F(Line, LateReplyMissesTheReaderAndArrivesAfter)
 {
     sim->addFault(sim::Fault::late(5, 350, "N", 1));
-    const Read late = exchange("%05N");
+    const Read late = exchange("%05N", 300);
     EXPECT_FALSE(late.complete);
     EXPECT_TRUE(late.bytes.empty());
     // It comes all the same, 0.35 s after the command.
-    const Read after = readReply(port, 300);
+    const Read after = readReply(port);
     EXPECT_TRUE(after.complete);
     EXPECT_EQ(after.bytes.substr(0, 3), "$05");
+    const auto log = sim->log();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_GE(log[1].timeUs - log[0].timeUs, 350000);
     // Used up: the next poll is on time.
     EXPECT_TRUE(exchange("%05N").complete);
 }
@@ -166,20 +198,23 @@ TEST_F(Line, LateReplyMissesTheReaderAndArrivesAfter)
 TEST_F(Line, CutReplyNeverCompletes)
 {
     sim->addFault(sim::Fault::truncated(3, "%B"));
-    const Read r = exchange("%03B");
-    EXPECT_FALSE(r.complete);
-    EXPECT_EQ(r.bytes, "$031150E1");
+    port.purgeInput();
+    ASSERT_TRUE(port.write("%03B\r"));
+    // The cut reply, and no CR behind it.
+    const std::string cut = readUntil(port, [](const std::string &got) { return got.size() >= 9; });
+    EXPECT_EQ(cut, "$031150E1");
+    EXPECT_FALSE(readReply(port, 300).complete);
     EXPECT_TRUE(exchange("%03C").complete);
 }
 
 TEST_F(Line, SilentAddressAndStrayBytes)
 {
     sim->addFault(sim::Fault::silent(22));
-    EXPECT_TRUE(exchange("%22N").bytes.empty());
+    EXPECT_TRUE(exchange("%22N", 300).bytes.empty());
     sim->addFault(sim::Fault::junkBefore(17, "\x7F?", "N", 1));
     EXPECT_EQ(exchange("%17N").bytes.substr(0, 5), "\x7F?$17");
     sim->sendUnsolicited("noise\r");
-    const Read r = readReply(port, 300);
+    const Read r = readReply(port);
     EXPECT_EQ(r.bytes, "noise\r");
 }
 
@@ -193,12 +228,11 @@ TEST_F(Line, ChatterHoldsTheLineAfterTheReplyAndTheReceiverHearsNothing)
     ASSERT_TRUE(r.complete);
     EXPECT_EQ(r.bytes.substr(0, 3), "$05");
     ASSERT_TRUE(port.write("%05C\r%03C\r"));
-    std::string after;
-    for (const std::int64_t t0 = platform::monotonicUs(); platform::monotonicUs() - t0 < 400'000;) {
-        char c;
-        if (port.readByte(c) == platform::SerialPort::ReadResult::Byte)
-            after += c;
-    }
+    // Up to the CR of the first reply behind the junk, and what else comes.
+    std::string after = readUntil(port, [](const std::string &got) {
+        return got.find('$') != std::string::npos && got.back() == '\r';
+    });
+    after += readReply(port, 50).bytes;
     const std::size_t reply = after.find('$');
     ASSERT_NE(reply, std::string::npos) << "03 never answered";
     EXPECT_EQ(after.substr(reply), "$03VOCAL1\r");
@@ -216,10 +250,12 @@ TEST_F(Line, ChatterHoldsTheLineAfterTheReplyAndTheReceiverHearsNothing)
 TEST_F(Line, DribbleAddsSingleJunkBytesBehindRepliesNeverInsideThem)
 {
     // Legacy receivers at 01 and 03; 01 lets out a junk byte every 1 ms for
-    // 100 ms after its status reply, hearing and answering meanwhile. 03's
-    // 41-byte settings reply takes longer than that step: the byte that
+    // a second after its status reply, hearing and answering meanwhile (a
+    // second, so that a busy machine cannot hold the next exchange past it).
+    // 03's 41-byte settings reply takes longer than that step: the byte that
     // falls due while it goes out comes in the same write right behind its
     // CR, and nothing comes inside it.
+    constexpr int DribbleMs = 1000;
     sim::Bank bank;
     bank.add(sim::makeReceiver(sim::Family::Legacy, 1, "2.10", "RX1"));
     bank.add(sim::makeReceiver(sim::Family::Legacy, 3, "2.10", "RX3"));
@@ -230,7 +266,7 @@ TEST_F(Line, DribbleAddsSingleJunkBytesBehindRepliesNeverInsideThem)
     platform::LineSettings ls;
     ls.readTimeoutMs = 20;
     ASSERT_TRUE(p4.configure(ls));
-    legacy.addFault(sim::Fault::dribble(1, 100, 1, "N", 1));
+    legacy.addFault(sim::Fault::dribble(1, DribbleMs, 1, "N", 1));
 
     ASSERT_TRUE(p4.write("%01N\r"));
     const Read status = readReply(p4);
@@ -239,7 +275,7 @@ TEST_F(Line, DribbleAddsSingleJunkBytesBehindRepliesNeverInsideThem)
     EXPECT_EQ(status.bytes.size(), 12u);
 
     ASSERT_TRUE(p4.write("%03M\r"));
-    const Read settings = readReply(p4, 1000);
+    const Read settings = readReply(p4);
     ASSERT_TRUE(settings.complete);
     const std::size_t dollar = settings.bytes.find('$');
     ASSERT_NE(dollar, std::string::npos);
@@ -257,30 +293,25 @@ TEST_F(Line, DribbleAddsSingleJunkBytesBehindRepliesNeverInsideThem)
     // 01 still answers while it dribbles.
     p4.setReadTimeout(20);
     ASSERT_TRUE(p4.write("%01A\r"));
-    const Read identity = readReply(p4, 1000);
+    const Read identity = readReply(p4);
     ASSERT_TRUE(identity.complete);
     EXPECT_NE(identity.bytes.find("$01"), std::string::npos);
 
-    // Single bytes, never "$" or CR, at most one a step, and then it stops.
-    std::string junk;
-    const auto gather = [&](int ms) {
-        std::string got;
-        for (const std::int64_t t0 = platform::monotonicUs(); platform::monotonicUs() - t0 < ms * 1000LL;) {
-            char c;
-            if (p4.readByte(c) == platform::SerialPort::ReadResult::Byte)
-                got += c;
-        }
-        return got;
-    };
-    junk = gather(600);
+    // Single bytes, never "$" or CR, at most one a step, and then it stops:
+    // everything is read until well past the end the simulator set for it
+    // (a second from the end of 01's status reply, on its own clock).
+    const auto log = legacy.log();
+    const auto started = std::find_if(log.begin(), log.end(), [](const sim::LogEntry &e) {
+        return e.note.find("dribble") != std::string::npos && e.bytes.compare(0, 3, "$01") == 0;
+    });
+    ASSERT_NE(started, log.end());
+    const std::int64_t endUs = started->timeUs + static_cast<std::int64_t>(started->bytes.size() * ByteUs) + DribbleMs * 1000LL;
+    const std::string junk = readUntil(p4, [&](const std::string &) { return platform::monotonicUs() > endUs + 500'000; });
     EXPECT_EQ(junk.find('$'), std::string::npos);
     EXPECT_EQ(junk.find('\r'), std::string::npos);
-    EXPECT_LE(junk.size(), 100u);
-    EXPECT_TRUE(gather(200).empty()) << "the dribble went on past its time";
-    const auto log = legacy.log();
-    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const sim::LogEntry &e) {
-        return e.note.find("dribble") != std::string::npos && e.bytes.compare(0, 3, "$01") == 0;
-    }));
+    EXPECT_LE(junk.size(), static_cast<std::size_t>(DribbleMs));
+    EXPECT_TRUE(readUntil(p4, [](const std::string &) { return false; }, 200).empty())
+        << "the dribble went on past its time";
 }
 
 TEST_F(Line, BurstPutsJunkBytesWhereTheyFallInsideRepliesToo)
@@ -356,22 +387,34 @@ TEST_F(Line, NoiseRunsThroughEveryReplyUntilItStops)
 {
     sim->setNoise(true);
     port.purgeInput();
+    const std::int64_t t0 = platform::monotonicUs();
     ASSERT_TRUE(port.write("%05C\r"));
-    std::string heard;
-    for (const std::int64_t t0 = platform::monotonicUs(); platform::monotonicUs() - t0 < 100'000;) {
-        char c;
-        if (port.readByte(c) == platform::SerialPort::ReadResult::Byte)
-            heard += c;
-    }
+    // Read until the reply has gone through and more than 500 bytes came
+    // (at the line rate about 45 ms; a starved simulator may take longer).
+    const std::string heard = readUntil(port, [](const std::string &got) {
+        const std::size_t dollar = got.find('$');
+        return got.size() > 500 && dollar != std::string::npos && got.size() >= dollar + 20;
+    });
+    const std::int64_t tookUs = platform::monotonicUs() - t0;
+    ASSERT_GT(heard.size(), 500u);
+    // Paced: never faster than the line, give or take a few bytes that a
+    // late wake-up sends at once.
+    EXPECT_LE(static_cast<double>(heard.size()), static_cast<double>(tookUs) / ByteUs + 64) << tookUs << " us";
     // The reply's bytes are all there, but never two of them side by side.
-    EXPECT_GT(heard.size(), 500u);
     const std::size_t dollar = heard.find('$');
     ASSERT_NE(dollar, std::string::npos);
     EXPECT_EQ(heard.find("$05"), std::string::npos);
     EXPECT_EQ(heard[dollar + 2], '0');
     EXPECT_EQ(heard[dollar + 4], '5');
+    const auto log = sim->log();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_NE(log[1].note.find("noise"), std::string::npos);
+    EXPECT_EQ(log[1].bytes.size(), 20u);
+    // Off: once the line has been quiet a while, the reply comes clean.
     sim->setNoise(false);
-    readReply(port, 50);
+    const std::int64_t offAt = platform::monotonicUs();
+    while (!readReply(port, 100).bytes.empty())
+        ASSERT_LT(platform::monotonicUs() - offAt, ReplyWaitMs * 1000LL) << "the noise went on";
     EXPECT_EQ(exchange("%05C").bytes, "$05GUITAR\r");
 }
 
@@ -399,10 +442,31 @@ TEST_F(Line, QorSilenceEndsAfterItsTime)
     sim->updateReceiver(3, [](sim::Receiver &r) { r.qorMs = 500; });
     port.purgeInput();
     ASSERT_TRUE(port.write("%03O\r"));
-    EXPECT_TRUE(readReply(port, 300).bytes.empty());
-    EXPECT_TRUE(exchange("%03N").bytes.empty());
-    platform::sleepMs(300);
-    EXPECT_TRUE(exchange("%03N").complete);
+    ASSERT_TRUE(sim->waitForLog(1, ReplyWaitMs));
+    EXPECT_TRUE(exchange("%03N", 300).bytes.empty());
+    // Asked until it answers again.
+    bool answered = false;
+    for (const std::int64_t t0 = platform::monotonicUs(); !answered && platform::monotonicUs() - t0 < ReplyWaitMs * 1000LL;)
+        answered = exchange("%03N", 300).complete;
+    EXPECT_TRUE(answered);
+    // On the simulator's clock (in the order of its time stamps: a reply
+    // sent late is logged after a poll heard meanwhile): the QOR command has
+    // no reply, no poll heard within 0.5 s of it was answered, and the first
+    // one heard after that was.
+    auto log = sim->log();
+    std::stable_sort(log.begin(), log.end(), [](const sim::LogEntry &a, const sim::LogEntry &b) { return a.timeUs < b.timeUs; });
+    ASSERT_GE(log.size(), 3u);
+    ASSERT_EQ(log[0].bytes, "%03O\r");
+    const std::int64_t quietUntil = log[0].timeUs + 500'000;
+    ASSERT_EQ(log[1].bytes, "%03N\r");
+    EXPECT_LT(log[1].timeUs, quietUntil) << "the first poll came after the silence";
+    for (std::size_t i = 1; i < log.size(); ++i) {
+        if (log[i].direction != sim::LogEntry::Direction::In)
+            continue;
+        const bool replied = i + 1 < log.size() && log[i + 1].direction == sim::LogEntry::Direction::Out;
+        EXPECT_EQ(replied, log[i].timeUs >= quietUntil) << "poll " << i << " heard "
+                                                          << (log[i].timeUs - log[0].timeUs) << " us after";
+    }
 }
 
 TEST_F(Line, HangUpMakesReadsFailWithoutHanging)
@@ -445,8 +509,9 @@ TEST_F(Program, ListensUntilTerminated)
     QProcess p;
     p.start(KESTA_SIM_EXE, {"--bank", QString(KESTA_SOURCE_DIR) + "/resources/demo.bank", "--com-dir",
                             com.path(), "--port", "COM7", "--no-pacing", "--turnaround", "1"});
-    ASSERT_TRUE(p.waitForStarted(5000));
-    ASSERT_TRUE(p.waitForReadyRead(5000));
+    // A busy machine may take a while to start a process.
+    ASSERT_TRUE(p.waitForStarted(ReplyWaitMs));
+    ASSERT_TRUE(p.waitForReadyRead(ReplyWaitMs));
     const QString line = QString::fromUtf8(p.readLine()).trimmed();
     EXPECT_TRUE(line.startsWith("kesta-sim: listening on " + com.path() + "/COM7 -> /dev/")) << line.toStdString();
 
@@ -455,11 +520,11 @@ TEST_F(Program, ListensUntilTerminated)
         ASSERT_TRUE(port.open("COM7")) << port.lastError();
         ASSERT_TRUE(port.configure({}));
         ASSERT_TRUE(port.write("%22C\r"));
-        const Read r = readReply(port, 300);
+        const Read r = readReply(port);
         EXPECT_EQ(r.bytes, "$22CHOIR \r");
     }
     p.terminate();
-    ASSERT_TRUE(p.waitForFinished(5000));
+    ASSERT_TRUE(p.waitForFinished(ReplyWaitMs));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 0);
     EXPECT_FALSE(QFileInfo(com.path() + "/COM7").isSymLink());
@@ -546,7 +611,7 @@ TEST_F(Program, RefusesABadBankOrBadArguments)
     for (const auto &c : table) {
         QProcess p;
         p.start(KESTA_SIM_EXE, c.args);
-        ASSERT_TRUE(p.waitForFinished(5000));
+        ASSERT_TRUE(p.waitForFinished(ReplyWaitMs));
         EXPECT_EQ(p.exitCode(), c.exitCode) << c.args.join(' ').toStdString();
         const QString err = QString::fromUtf8(p.readAllStandardError());
         EXPECT_TRUE(err.contains(c.message)) << err.toStdString();

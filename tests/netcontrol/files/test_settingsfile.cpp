@@ -691,7 +691,7 @@ TEST_F(SettingsFileSim, EncryptionIsJudgedByTheStatusAndItsAnswerIsNeverRequired
             }
             return false;
         };
-        for (int waited = 0; c.fault && c.fault->kind == sim::FaultKind::Late && !answered() && waited < 5000; waited += 10)
+        for (int waited = 0; c.fault && c.fault->kind == sim::FaultKind::Late && !answered() && waited < 30000; waited += 10)
             platform::sleepMs(10);
         if (c.taken) {
             EXPECT_TRUE(r.unconfirmed.empty()) << UnconfirmedText(r.unconfirmed);

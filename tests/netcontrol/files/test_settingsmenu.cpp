@@ -8,6 +8,7 @@
 #include "netcontrol/mainscreen/dialogs.h"
 #include "netcontrol/program.h"
 #include "tests/netcontrol/simline.h"
+#include "tests/netcontrol/rescan.h"
 
 #include "limitedsave.h"
 
@@ -125,9 +126,13 @@ private slots:
         skip->start(2);
         Form1->FormCreate();
         Form1->show();
-        QCOMPARE(Table().ReceiverCount, 2);
+        QVERIFY(RescanUntilTheTableHolds(2, [skip] { skip->start(2); }));
         AnswerFileDialogs();
     }
+
+    // A receiver a test silenced answers again in the next, whatever way
+    // the test ended.
+    void cleanup() { m_sim->clearFaults(); }
 
     void saveWritesOneLinePerReceiver()
     {
@@ -194,7 +199,9 @@ private slots:
         const QString path = m_files.filePath(QStringLiteral("show.kvn"));
         const QByteArray old = ReadFile(path);
         m_answer = m_files.filePath(QStringLiteral("never.kvn"));
-        m_sim->makeBusy(17, 4000);
+        // Silent until the fault is removed, however long a busy machine
+        // takes over the save.
+        const int silent = m_sim->addFault(sim::Fault::silent(17));
         QString question;
         QTimer t;
         connect(&t, &QTimer::timeout, this, [&] {
@@ -212,14 +219,14 @@ private slots:
         QCOMPARE(ReadFile(path), old);
         Form1->Timer1->stop();
         Form1->Timer2->stop();
-        QTest::qWait(4100); // the receiver answers again
+        m_sim->removeFault(silent); // the receiver answers again
     }
 
     void savingTheOthersLeavesOnlyTheSilentReceiverOut()
     {
         m_boxExpected = true;
         m_answer = m_files.filePath(QStringLiteral("others.kvn"));
-        m_sim->makeBusy(17, 3000);
+        const int silent = m_sim->addFault(sim::Fault::silent(17));
         const QString question = SaveAnsweringSaveTheOthers();
         QVERIFY2(question.contains(QStringLiteral("Receiver 17 (slot 2)")), qPrintable(question));
         const QList<QByteArray> lines = ReadFile(m_answer).split('\n');
@@ -228,7 +235,7 @@ private slots:
         QVERIFY(Form1->Timer1->isActive());
         Form1->Timer1->stop();
         Form1->Timer2->stop();
-        QTest::qWait(3100); // the receiver answers again
+        m_sim->removeFault(silent); // the receiver answers again
     }
 
     void badFileIsRefusedWithNothingSent()
@@ -305,7 +312,7 @@ private slots:
         m_sim->updateReceiver(3, [](sim::Receiver &rx) { rx.name = "OTHER "; });
         m_messages.clear();
         m_sim->clearLog();
-        m_sim->makeBusy(17, 1500);
+        const int silent = m_sim->addFault(sim::Fault::silent(17));
         Form1->Load1Click();
         int to17 = 0;
         for (const std::string &s : Sent())
@@ -319,7 +326,7 @@ private slots:
                  qPrintable(m_messages[0]));
         Form1->Timer1->stop();
         Form1->Timer2->stop();
-        QTest::qWait(1600); // the receiver answers again
+        m_sim->removeFault(silent); // the receiver answers again
     }
 
     // "Save the Others" when no receiver answered: no file, and a message
@@ -329,8 +336,8 @@ private slots:
         m_boxExpected = true;
         m_answer = m_files.filePath(QStringLiteral("nobody.kvn"));
         m_messages.clear();
-        m_sim->makeBusy(3, 4000);
-        m_sim->makeBusy(17, 4000);
+        const int silent03 = m_sim->addFault(sim::Fault::silent(3));
+        const int silent17 = m_sim->addFault(sim::Fault::silent(17));
         SaveAnsweringSaveTheOthers();
         QVERIFY(!QFile::exists(m_answer));
         QCOMPARE(m_messages.size(), 1);
@@ -340,7 +347,8 @@ private slots:
         QVERIFY(Form1->Timer1->isActive());
         Form1->Timer1->stop();
         Form1->Timer2->stop();
-        QTest::qWait(4100); // the receivers answer again
+        m_sim->removeFault(silent03); // the receivers answer again
+        m_sim->removeFault(silent17);
     }
 
     // The closing message's heading says whether the load changed anything:

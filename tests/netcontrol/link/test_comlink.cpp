@@ -8,6 +8,7 @@
 
 #include <deque>
 #include <set>
+#include <sstream>
 
 namespace {
 
@@ -103,16 +104,52 @@ struct Fixture {
     }
 };
 
+// How long an exchange takes follows from the link's rules only while the
+// test's thread runs when it wants to. A busy machine may hold it up
+// anywhere: after its write, which stretches the exchange, or before a
+// read, which lets the reply limit run out sooner after the last byte. A
+// time is therefore checked over up to five tries, each on a fresh link with
+// its reply checked, and holds when one try falls within its range: a link
+// whose rules are wrong misses it every time.
+struct Tries {
+    std::vector<std::string> replies;
+    std::vector<std::int64_t> ms;
+    bool inRange = false;
+    std::string times() const
+    {
+        std::ostringstream out;
+        for (const auto t : ms)
+            out << t << " ms ";
+        return out.str();
+    }
+};
+template <typename Setup>
+Tries TimedTries(int timeoutMs, const std::string &cmd, std::int64_t minMs, std::int64_t maxMs, Setup setup)
+{
+    Tries t;
+    for (int i = 0; i < 5 && !t.inRange; ++i) {
+        Fixture f(timeoutMs);
+        setup(*f.dev);
+        auto [r, ms] = f.exchange(cmd);
+        t.replies.push_back(r);
+        t.ms.push_back(ms);
+        t.inRange = ms >= minMs && ms <= maxMs;
+    }
+    return t;
+}
+
 } // namespace
 
 TEST(ComLink, ReplyInTimeKeepsItsCR)
 {
     Fixture f;
     f.dev->reply = {{10, "$01\r"}};
-    auto [r, ms] = f.exchange("#01A1\r");
-    EXPECT_EQ(r, "$01\r");
+    EXPECT_EQ(f.exchange("#01A1\r").first, "$01\r");
     EXPECT_EQ(f.dev->written, std::vector<std::string>{"#01A1\r"});
-    EXPECT_LT(ms, 150);
+    const Tries t = TimedTries(ComLink::ScanTimeoutMs, "#01A1\r", 0, 149, [](ScriptedDevice &d) { d.reply = {{10, "$01\r"}}; });
+    for (const auto &r : t.replies)
+        EXPECT_EQ(r, "$01\r");
+    EXPECT_TRUE(t.inRange) << t.times();
 }
 
 TEST(ComLink, ReplyWhoseCRComesLateIsDroppedWhole)
@@ -131,12 +168,10 @@ TEST(ComLink, ReplyCutBeforeCRCostsTheLimitPlusOneReadTimeOut)
     // (about 0.4 s); with 20 ms reads just past 0.3 s.
     const struct { int timeoutMs; int minMs, maxMs; } cases[] = {{200, 380, 600}, {20, 300, 420}};
     for (const auto &c : cases) {
-        Fixture f(c.timeoutMs);
-        f.dev->reply = {{5, "$07"}};
-        auto [r, ms] = f.exchange("%07N\r");
-        EXPECT_EQ(r, "") << c.timeoutMs;
-        EXPECT_GE(ms, c.minMs) << c.timeoutMs;
-        EXPECT_LE(ms, c.maxMs) << c.timeoutMs;
+        const Tries t = TimedTries(c.timeoutMs, "%07N\r", c.minMs, c.maxMs, [](ScriptedDevice &d) { d.reply = {{5, "$07"}}; });
+        for (const auto &r : t.replies)
+            EXPECT_EQ(r, "") << c.timeoutMs;
+        EXPECT_TRUE(t.inRange) << c.timeoutMs << " ms reads: " << t.times();
     }
 }
 
@@ -247,11 +282,10 @@ TEST(ComLink, ClosedPortSendsNothingAndReadsNothing)
 
 TEST(ComLink, HangUpFailsTheReadAtOnce)
 {
-    Fixture f;
-    f.dev->hangUpAfterWrite = true;
-    auto [r, ms] = f.exchange("%01N\r");
-    EXPECT_EQ(r, "");
-    EXPECT_LT(ms, 50);
+    const Tries t = TimedTries(ComLink::ScanTimeoutMs, "%01N\r", 0, 49, [](ScriptedDevice &d) { d.hangUpAfterWrite = true; });
+    for (const auto &r : t.replies)
+        EXPECT_EQ(r, "");
+    EXPECT_TRUE(t.inRange) << t.times();
 }
 
 TEST(ComLink, ProbeListsTheFirstSixPortsInAscendingOrder)

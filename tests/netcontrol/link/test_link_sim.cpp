@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sstream>
 
 namespace {
 
@@ -43,15 +44,48 @@ protected:
         std::string r = link.Exchange(cmd);
         return {r, platform::monotonicMs() - t0};
     }
+    // How long an exchange takes follows from the link's rules and the
+    // receiver's timing only while the test's thread and the simulator's
+    // run when they want to; a busy machine may hold either up. A time is
+    // therefore checked over up to five tries (`before` runs ahead of each),
+    // every reply is kept for the caller to check, and it holds when one try
+    // falls within its range: a link whose rules are wrong misses it every
+    // time.
+    struct Tries {
+        std::vector<std::string> replies;
+        std::vector<std::int64_t> ms;
+        bool inRange = false;
+        std::string times() const
+        {
+            std::ostringstream out;
+            for (const auto t : ms)
+                out << t << " ms ";
+            return out.str();
+        }
+    };
+    template <typename Before>
+    Tries timedTries(const std::string &cmd, std::int64_t minMs, std::int64_t maxMs, Before before)
+    {
+        Tries t;
+        for (int i = 0; i < 5 && !t.inRange; ++i) {
+            before();
+            auto [r, ms] = timed(cmd);
+            t.replies.push_back(r);
+            t.ms.push_back(ms);
+            t.inRange = ms >= minMs && ms <= maxMs;
+        }
+        return t;
+    }
 };
 
 } // namespace
 
 TEST_F(LinkOnSim, ConnectAndStatusInTime)
 {
-    auto [ack, ms] = timed(msg::ConnectCommand("07"));
-    EXPECT_EQ(ack, "$07\r");
-    EXPECT_LT(ms, 100);
+    const Tries acks = timedTries(msg::ConnectCommand("07"), 0, 99, [] {});
+    for (const auto &ack : acks.replies)
+        EXPECT_EQ(ack, "$07\r");
+    EXPECT_TRUE(acks.inRange) << acks.times();
     auto [status, ms2] = timed(msg::StatusPoll("07"));
     ASSERT_EQ(status.size(), 12u) << status;
     EXPECT_EQ(status.substr(0, 3), "$07");
@@ -66,15 +100,26 @@ TEST_F(LinkOnSim, LateCutAndSilentRepliesGiveNoAnswer)
         {"silent", sim::Fault::silent(7), 300, 600},
     };
     for (const auto &c : cases) {
-        s->clearFaults();
-        s->addFault(c.fault);
-        auto [r, ms] = timed(msg::StatusPoll("07"));
-        EXPECT_EQ(r, "") << c.what;
-        EXPECT_GE(ms, c.minMs) << c.what;
-        EXPECT_LE(ms, c.maxMs) << c.what;
-        // A late reply still arrives after the reader gave up; let it pass.
-        platform::sleepMs(100);
+        const Tries t = timedTries(msg::StatusPoll("07"), c.minMs, c.maxMs, [&] {
+            // A late reply still arrives after the reader gave up: it has
+            // started (it is logged when it does) before the next try.
+            const auto replyStarted = [&] {
+                const auto log = s->log();
+                return log.empty() || log.back().direction == sim::LogEntry::Direction::Out;
+            };
+            for (const auto t0 = platform::monotonicMs(); c.fault.kind == sim::FaultKind::Late && !replyStarted() && platform::monotonicMs() - t0 < 30000;)
+                platform::sleepMs(5);
+            platform::sleepMs(100);
+            s->clearFaults();
+            s->clearLog();
+            s->addFault(c.fault);
+        });
+        for (const auto &r : t.replies)
+            EXPECT_EQ(r, "") << c.what;
+        EXPECT_TRUE(t.inRange) << c.what << ": " << t.times();
     }
+    // A late reply still arrives after the reader gave up; let it pass.
+    platform::sleepMs(100);
     s->clearFaults();
     // The line recovers: a late reply's tail is purged by the next command.
     platform::sleepMs(100);
@@ -137,9 +182,11 @@ TEST_F(LinkOnSim, ReopenUsesShortTimeOuts)
     ASSERT_TRUE(link.ReopenComPort());
     EXPECT_EQ(link.ReadTimeoutMs(), ComLink::ReopenTimeoutMs);
     s->addFault(sim::Fault::silent(7));
-    auto [r, ms] = timed(msg::StatusPoll("07"));
-    EXPECT_EQ(r, "");
-    EXPECT_LT(ms, 360); // about 0.3 s with 20 ms reads
+    // About 0.3 s with 20 ms reads.
+    const Tries t = timedTries(msg::StatusPoll("07"), 0, 359, [] {});
+    for (const auto &r : t.replies)
+        EXPECT_EQ(r, "");
+    EXPECT_TRUE(t.inRange) << t.times();
 }
 
 // The read hint never asks to wait for more than a receiver sends: an

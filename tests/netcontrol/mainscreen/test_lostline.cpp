@@ -17,6 +17,7 @@
 #include "platform/messagechannel.h"
 #include "platform/serialport.h"
 #include "sim/simulator.h"
+#include "tests/netcontrol/rescan.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -28,6 +29,10 @@
 #include <algorithm>
 
 namespace {
+// How long the test waits for what the program and the simulated bank do,
+// both starved on a busy machine: only a fault takes this long.
+constexpr int WaitMs = 30000;
+
 bool Contains(const std::vector<std::string> &lines, const std::string &line)
 {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
@@ -107,15 +112,14 @@ class LostLine : public QObject {
         NewLine(SmallBank());
         SkipAfter(4);
         Form1->Reconnect1Click();
-        QCOMPARE(Table().ReceiverCount, 4);
+        QVERIFY(RescanUntilTheTableHolds(4, [this] { SkipAfter(4); }));
         QVERIFY(Link().IsOpen());
         QVERIFY(Form1->Timer1->isActive());
         QCOMPARE(PollingEnabled, 1);
         // Every receiver polled and shown online before the line goes.
         m_sim->clearLog();
         QTRY_VERIFY_WITH_TIMEOUT(SentStatusPollTo("01") && SentStatusPollTo("02") && SentStatusPollTo("03")
-                                     && SentStatusPollTo("04"),
-                                 5000);
+                                     && SentStatusPollTo("04"), WaitMs);
         for (int s = 1; s <= 4; ++s)
             QCOMPARE(Table().RxOffline[size_t(s)], 0);
         QVERIFY(!Form1->Timer2->isActive());
@@ -134,7 +138,7 @@ class LostLine : public QObject {
     {
         const int count = Table().ReceiverCount;
         QVERIFY(count > 0);
-        QTRY_VERIFY_WITH_TIMEOUT(WholeBankOffline(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(WholeBankOffline(), WaitMs);
         QVERIFY(!Link().IsOpen());
         QVERIFY(Form1->Timer2->isActive());
         QVERIFY(Form1->Timer1->isActive());
@@ -145,8 +149,8 @@ class LostLine : public QObject {
             QVERIFY(!P(s)->detailButton->isEnabled());
         }
         // The names blink red and silver on white.
-        QTRY_VERIFY_WITH_TIMEOUT(P(1)->nameTextColour() == PanelColour::Red, 3000);
-        QTRY_VERIFY_WITH_TIMEOUT(P(1)->nameTextColour() == PanelColour::Silver, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(P(1)->nameTextColour() == PanelColour::Red, WaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(P(1)->nameTextColour() == PanelColour::Silver, WaitMs);
         for (int s = 1; s <= count; ++s) {
             QVERIFY(P(s)->nameTextColour() == PanelColour::Red || P(s)->nameTextColour() == PanelColour::Silver);
             QCOMPARE(P(s)->nameBackground(), PanelColour::White);
@@ -192,8 +196,8 @@ private slots:
         SkipAfter(22);
         Form1->FormCreate();
         Form1->show();
+        QVERIFY(RescanUntilTheTableHolds(4, [this] { SkipAfter(22); }));
         CreateDetailPages();
-        QCOMPARE(Table().ReceiverCount, 4);
         const std::vector<std::string> addresses {"03", "05", "17", "22"};
         for (int s = 1; s <= 4; ++s) {
             const std::string &a = addresses[size_t(s) - 1];
@@ -207,7 +211,7 @@ private slots:
         // The main poll reads every receiver, again and again, and none goes
         // offline.
         m_sim->clearLog();
-        QTRY_VERIFY_WITH_TIMEOUT(StatusPollsTo("22") >= 2, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(StatusPollsTo("22") >= 2, WaitMs);
         for (const auto &a : addresses)
             QVERIFY2(SentStatusPollTo(a), a.c_str());
         for (int s = 1; s <= 4; ++s)
@@ -223,7 +227,7 @@ private slots:
             QVERIFY2(page->isVisible(), a.c_str());
             QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join('\n')));
             m_sim->clearLog();
-            QTRY_VERIFY_WITH_TIMEOUT(StatusPollsTo(a) >= 3, 3000);
+            QTRY_VERIFY_WITH_TIMEOUT(StatusPollsTo(a) >= 3, WaitMs);
             QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join('\n')));
             page->close();
             QCOMPARE(PollingEnabled, 1);
@@ -263,10 +267,10 @@ private slots:
         QVERIFY(page->isVisible());
         QVERIFY(levels->isActive());
         m_sim->clearLog();
-        QTRY_VERIFY_WITH_TIMEOUT(StatusPollsTo(Table().RxAddress[size_t(slot)]) >= 2, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(StatusPollsTo(Table().RxAddress[size_t(slot)]) >= 2, WaitMs);
 
         m_sim->hangUp();
-        QTRY_VERIFY_WITH_TIMEOUT(!page->isVisible(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isVisible(), WaitMs);
         QCOMPARE(m_messages, QStringList {message});
         QVERIFY(!levels->isActive());
         QCOMPARE(PollingEnabled, 1);
@@ -310,7 +314,7 @@ private slots:
             --open;
         });
         tool.stop();
-        QTRY_VERIFY_WITH_TIMEOUT(m_messages.size() == 2 && open == 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_messages.size() == 2 && open == 0, WaitMs);
         pagemessage::SetSink([this](const QString &t) { m_messages << t; });
         QCOMPARE(mostOpen, 1);
         QVERIFY(!Form7->HandOver.Active());
@@ -339,11 +343,11 @@ private slots:
         NewLine(SmallBank());
         SkipAfter(4);
         Form1->Reconnect1Click();
-        QCOMPARE(Table().ReceiverCount, 4);
+        QVERIFY(RescanUntilTheTableHolds(4, [this] { SkipAfter(4); }));
         QVERIFY(Link().IsOpen());
         QVERIFY(Form1->Timer1->isActive());
         m_sim->clearLog();
-        QTRY_VERIFY_WITH_TIMEOUT(SentStatusPollTo("01") && SentStatusPollTo("04"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(SentStatusPollTo("01") && SentStatusPollTo("04"), WaitMs);
         for (int s = 1; s <= 4; ++s) {
             QCOMPARE(Table().RxOffline[size_t(s)], 0);
             QVERIFY(P(s)->detailButton->isEnabled());
@@ -368,7 +372,7 @@ private slots:
         QCOMPARE(P(2)->nameBackground(), PanelColour::Green);
         QVERIFY(P(2)->speakerButton->isEnabled());
         QVERIFY(P(2)->detailButton->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(StatusPollsTo("02") >= 2, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(StatusPollsTo("02") >= 2, WaitMs);
         for (const std::string &line : Sent())
             QVERIFY2(line.compare(1, 2, "02") == 0, line.c_str());
         for (int s : {1, 3, 4})
@@ -381,7 +385,7 @@ private slots:
         OpenPage(2);
         QVERIFY(Form7->isVisible());
         m_sim->clearLog();
-        QTRY_VERIFY_WITH_TIMEOUT(StatusPollsTo("02") >= 2, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(StatusPollsTo("02") >= 2, WaitMs);
         Form7->close();
         QCOMPARE(PollingEnabled, 1);
         QVERIFY(m_messages.isEmpty());
@@ -398,7 +402,7 @@ private slots:
     {
         ReconnectToSmallBank();
         m_sim->addFault(sim::Fault::silent(0));
-        QTRY_VERIFY_WITH_TIMEOUT(WholeBankOffline(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(WholeBankOffline(), WaitMs);
         QVERIFY(Link().IsOpen());
         m_sim->hangUp();
         NewLine(SmallBank());
@@ -450,7 +454,7 @@ private slots:
         QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join('\n')));
         QVERIFY(Link().IsOpen());
         if (reconnect) {
-            QCOMPARE(Table().ReceiverCount, 4);
+            QVERIFY(RescanUntilTheTableHolds(4, [this] { SkipAfter(4); }));
         } else {
             QCOMPARE(Table().RxOffline[3], 0);
             QCOMPARE(Sent(), std::vector<std::string> {"#03A1\r"});
@@ -464,7 +468,7 @@ private slots:
     {
         ReconnectToSmallBank();
         const int silent = m_sim->addFault(sim::Fault::silent(3));
-        QTRY_VERIFY_WITH_TIMEOUT(Table().RxOffline[3] == 1, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(Table().RxOffline[3] == 1, WaitMs);
         OpenPage(2);
         platform::MessageListener tool;
         Form7->HandOver.startTool = [&] { return tool.listen(QStringLiteral("Lumorin.Net")); };
@@ -479,7 +483,7 @@ private slots:
         QVERIFY(holder.open("COM3"));
 
         tool.stop();
-        QTRY_VERIFY_WITH_TIMEOUT(m_messages.size() == 2, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_messages.size() == 2, WaitMs);
         QVERIFY2(m_messages[0].startsWith("Can't open COM3 again"), qPrintable(m_messages[0]));
         QVERIFY(!Form7->HandOver.Active());
         ExpectWholeBankOffline();

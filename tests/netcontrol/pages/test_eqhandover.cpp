@@ -14,6 +14,7 @@
 #include "platform/messagechannel.h"
 #include "platform/serialport.h"
 #include "tests/netcontrol/simline.h"
+#include "tests/netcontrol/rescan.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -44,6 +45,11 @@ bool Contains(const std::vector<std::string> &lines, const std::string &line)
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
+// How long the test waits for what the program, the stand-in tool and the
+// simulated bank do, all starved on a busy machine: only a fault takes this
+// long.
+constexpr int WaitMs = 30000;
+
 struct Posted {
     unsigned message;
     long long wParam, lParam;
@@ -57,6 +63,7 @@ class EqHandOver : public QObject {
     std::unique_ptr<SimLine> m_line;
     sim::Simulator *m_sim = nullptr;
     QStringList m_messages;
+    std::function<void()> m_showPage; // the page's own, while a test watches it
 
     std::vector<std::string> Sent() { return SimLine::sent(*m_sim); }
 
@@ -100,6 +107,7 @@ private slots:
         skip->start(2);
         Form1->FormCreate();
         Form1->show();
+        QVERIFY(RescanUntilTheTableHolds(2, [skip] { skip->start(2); }));
         Form1->Timer1->stop();
         CreateDetailPages();
         QCOMPARE(Table().ReceiverCount, 2);
@@ -194,7 +202,7 @@ private slots:
         // The watch names the page's receiver to the tool.
         Form7->Timer2Timer();
         Form7->Timer2Timer();
-        QTRY_COMPARE(posted.size(), size_t(2));
+        QTRY_COMPARE_WITH_TIMEOUT(posted.size(), size_t(2), WaitMs);
         QCOMPARE(posted[0].message, 0x8750u);
         QCOMPARE(posted[0].wParam, 0LL);
         QCOMPARE(posted[0].lParam, 17LL);
@@ -262,14 +270,24 @@ private slots:
         QCOMPARE(PollingEnabled, 0);
         Form1->Timer1->start();
         Form1->Timer2->start();
-        QTest::qWait(300);
-        QVERIFY2(!Sent().empty(), "the page polls its levels before the hand-over");
+        QTRY_VERIFY2_WITH_TIMEOUT(!Sent().empty(), "the page polls its levels before the hand-over", WaitMs);
 
         platform::MessageListener tool;
         std::vector<Posted> posted;
         connect(&tool, &platform::MessageListener::messageReceived, this,
                 [&](unsigned m, long long w, long long l) { posted.push_back({m, w, l}); });
         QElapsedTimer sinceStart;
+        // When the program took the line back (showed the page again), on
+        // the tool's clock, and what the line had got by then: judged from
+        // that moment, not from when this test happened to look.
+        qint64 backAtMs = -1;
+        std::size_t sentBeforeBack = 0;
+        m_showPage = Form7->HandOver.showPage;
+        Form7->HandOver.showPage = [&] {
+            backAtMs = sinceStart.elapsed();
+            sentBeforeBack = Sent().size();
+            m_showPage();
+        };
         bool processRuns = false;
         Form7->HandOver.startupLimitMs = 2500;
         Form7->HandOver.toolProcessRunning = [&] {
@@ -277,43 +295,46 @@ private slots:
         };
         Form7->HandOver.startTool = [&] {
             processRuns = true;
-            sinceStart.start();
             if (listenAfterMs >= 0)
                 QTimer::singleShot(listenAfterMs, &tool, [&] { tool.listen(QStringLiteral("Lumorin.Net")); });
             return true;
         };
         Form7->PageControl1->setCurrentWidget(Form7->TabSheet3);
         m_messages.clear();
+        // Started before the program's own start-up clock, so that a limit
+        // it keeps is never passed on this one before it is on the program's.
+        sinceStart.start();
         QTest::mouseClick(Form7->BitBtn1, Qt::LeftButton);
         m_sim->clearLog();
         QVERIFY(!Form7->isVisible());
 
+        qint64 dueAtMs = 0; // from when the program should take the line back
         if (listenAfterMs >= 0) {
             // The tool comes up and works for a while: not one byte from
             // Kvt2Net, the tool told the page's address.
-            QTRY_VERIFY_WITH_TIMEOUT(posted.size() >= 2, listenAfterMs + 3000);
+            QTRY_VERIFY_WITH_TIMEOUT(posted.size() >= 2, WaitMs);
             QTest::qWait(600);
             QCOMPARE(Sent(), std::vector<std::string> {});
             QVERIFY(!Form7->isVisible());
             QVERIFY(!Link().IsOpen());
             QCOMPARE(posted[0].message, 0x8750u);
             QCOMPARE(posted[0].lParam, 17LL);
+            dueAtMs = sinceStart.elapsed();
             tool.stop();
             processRuns = false;
         } else {
             // Nothing opens: the line stays free for as long as the tool may
-            // still be starting.
-            const int quiet = processEndsAfterMs >= 0 ? processEndsAfterMs - 200 : 2000;
-            QTest::qWait(quiet);
-            QCOMPARE(Sent(), std::vector<std::string> {});
-            QVERIFY(!Link().IsOpen());
+            // still be starting (its process runs, within the start-up limit).
+            dueAtMs = processEndsAfterMs >= 0 ? processEndsAfterMs : Form7->HandOver.startupLimitMs;
         }
-        // The port comes back, the page shows and polls its levels again.
-        QElapsedTimer back;
-        back.start();
-        QTRY_VERIFY_WITH_TIMEOUT(Form7->isVisible() && Link().IsOpen(), 3000);
-        QTRY_VERIFY_WITH_TIMEOUT(Contains(Sent(), "%17N\r"), 3000);
-        QVERIFY2(back.elapsed() < 3000, qPrintable(QString::number(back.elapsed())));
+        // The port comes back, the page shows and polls its levels again:
+        // not before the tool was done, nothing on the line before, and
+        // within a few watch ticks of it.
+        QTRY_VERIFY_WITH_TIMEOUT(Form7->isVisible() && Link().IsOpen(), WaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(Contains(Sent(), "%17N\r"), WaitMs);
+        QVERIFY2(backAtMs >= dueAtMs, qPrintable(QStringLiteral("back after %1 ms, due at %2 ms").arg(backAtMs).arg(dueAtMs)));
+        QCOMPARE(sentBeforeBack, std::size_t(0));
+        QVERIFY2(backAtMs - dueAtMs < 3000, qPrintable(QStringLiteral("back after %1 ms, due at %2 ms").arg(backAtMs).arg(dueAtMs)));
         QVERIFY(Form7->Timer1->isActive());
         QCOMPARE(Form7->Timer1->interval(), 100);
         QVERIFY(!Form7->Timer2->isActive());
@@ -323,7 +344,7 @@ private slots:
         // whole bank; nobody was marked offline meanwhile.
         Form7->close();
         m_sim->clearLog();
-        QTRY_VERIFY_WITH_TIMEOUT(Contains(Sent(), "%03N\r") && Contains(Sent(), "%17N\r"), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(Contains(Sent(), "%03N\r") && Contains(Sent(), "%17N\r"), WaitMs);
         for (int s = 1; s <= Table().ReceiverCount; ++s)
             QCOMPARE(Table().RxOffline[static_cast<size_t>(s)], 0);
         QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join('\n')));
@@ -375,7 +396,7 @@ private slots:
         QVERIFY(pressed);
         QVERIFY(sentBeforePress > 0);
         if (button == "BitBtn1") {
-            QTRY_VERIFY(toolStarted);
+            QTRY_VERIFY_WITH_TIMEOUT(toolStarted, WaitMs);
             QVERIFY(loopEndedFirst);
             QVERIFY(!Link().IsOpen());
             tool.stop();
@@ -384,7 +405,7 @@ private slots:
         } else {
             // The preset command is the last thing on the line, after the
             // loop's last exchange.
-            QTRY_VERIFY(!Sent().empty() && Sent().back().rfind("#17G", 0) == 0);
+            QTRY_VERIFY_WITH_TIMEOUT(!Sent().empty() && Sent().back().rfind("#17G", 0) == 0, WaitMs);
             QVERIFY(!Form7->Spectrum->Running());
             QVERIFY(Form7->BitBtn8->isEnabled());
         }
@@ -401,6 +422,10 @@ private slots:
         Form7->HandOver.startTool = [] { return false; };
         Form7->HandOver.toolProcessRunning = {};
         Form7->HandOver.startupLimitMs = EqToolHandOver::StartupLimitMs;
+        if (m_showPage) {
+            Form7->HandOver.showPage = m_showPage;
+            m_showPage = {};
+        }
     }
 
     void cleanupTestCase()

@@ -151,7 +151,7 @@ private slots:
         QVERIFY(form.OpenDetailPageK26(1));
         line->simulator->addFault(sim::Fault::silent(7));
         line->simulator->clearLog();
-        QTRY_VERIFY_WITH_TIMEOUT(!form.isVisible(), 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(!form.isVisible(), 30000); // ten silent polls, on a busy machine
         QCOMPARE(messages, QStringList({"     07  Offline"}));
         QCOMPARE(Count("%07N"), 10);
         QCOMPARE(PollingEnabled, 1);
@@ -165,7 +165,7 @@ private slots:
         QVERIFY(form.OpenDetailPageM4b(1, "D"));
         line->simulator->addFault(sim::Fault::silent(7));
         line->simulator->clearLog();
-        QTRY_VERIFY_WITH_TIMEOUT(!form.isVisible(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!form.isVisible(), 30000); // three silent polls, on a busy machine
         QCOMPARE(messages, QStringList({"07  Offline"}));
         QCOMPARE(Count("%07N"), 3);
         QCOMPARE(PollingEnabled, 1);

@@ -687,7 +687,7 @@ private slots:
             QVERIFY2(atStop - atHangUp <= 10, qPrintable(QString::number(atStop - atHangUp)));
             QVERIFY(atStop - atHangUp >= 1);
         }
-        QTRY_VERIFY_WITH_TIMEOUT(!form->isVisible(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!form->isVisible(), 30000);
         const QString offline = k26 ? QStringLiteral("     07  Offline") : QStringLiteral("07  Offline");
         QVERIFY2(messages.contains(offline), qPrintable(messages.join('\n')));
         QVERIFY(!levels->isActive());
