@@ -6,6 +6,7 @@
 #include "platform/serialport.h"
 #include "sim/simulator.h"
 #include "tests/legacy/scripteddevice.h"
+#include "tests/legacy/simclock.h"
 
 #include <QTemporaryDir>
 
@@ -29,12 +30,16 @@ sim::Bank legacyBank(std::initializer_list<int> addresses)
 struct SimLegacyLine {
     QTemporaryDir dir;
     sim::Simulator sim;
+    // The tries time out on what the receivers do, not on how late a busy
+    // machine lets the simulator answer.
+    LinePacedBySimulator paced {sim};
     explicit SimLegacyLine(sim::Bank bank, const std::string &com = "COM3") : sim(std::move(bank))
     {
         qputenv("KESTA_COM_DIR", dir.path().toLocal8Bit());
         if (!sim.start(dir.path().toStdString(), com))
             throw std::runtime_error(sim.error());
         ResetModule1();
+        paced.pace();
         Module1 &m = module1();
         m.PanelCount = MaxPanels;
         m.ReceiverTable.assign(MaxPanels, ReceiverRecord {});
@@ -377,6 +382,7 @@ TEST(Scan, AfterTheLineFailedAutoDetectOpensThePortAgain)
     again.setPacing(false);
     line->sim.stop();
     ASSERT_TRUE(again.start(line->dir.path().toStdString(), "COM3")) << again.error();
+    line->paced.follow(again);
     ScanHooks second = skipAfter(2);
     EXPECT_TRUE(AutoDetectReceivers(second));
     EXPECT_EQ(module1().ReceiverCount, 1);
@@ -411,6 +417,7 @@ TEST(Scan, AfterALostLineTheCurrentPortIsOpenedAgainBeforeItIsAsked)
 
     sim::Simulator again(legacyBank({2}));
     ASSERT_TRUE(again.start(line->dir.path().toStdString(), "COM3")) << again.error();
+    line->paced.follow(again);
     {
         platform::SerialPort other; // another program took the port meanwhile
         ASSERT_TRUE(other.open("COM3"));

@@ -10,6 +10,7 @@
 #include "legacy/page/pagesteps.h"
 #include "sim/bank.h"
 #include "sim/simulator.h"
+#include "tests/legacy/simclock.h"
 
 #include <QTemporaryDir>
 
@@ -56,6 +57,7 @@ protected:
         qputenv("KESTA_COM_DIR", dir.path().toLocal8Bit());
         ASSERT_TRUE(simulator.start(dir.path().toStdString(), "COM3")) << simulator.error();
         kvt::ResetModule1();
+        paced.pace();
         kvt::Module1 &m = kvt::module1();
         m.Retry = 0;
         m.CommPort = 3;
@@ -82,6 +84,9 @@ protected:
 
     QTemporaryDir dir;
     sim::Simulator simulator {sim::Bank::fromText(kBank)};
+    // Each exchange has one try: it times out on what the receiver does, not
+    // on how late a busy machine lets the simulator answer.
+    kvt::LinePacedBySimulator paced {simulator};
     kvt::ReceiverRecord record;
     std::string addrHex = "07";
     ModuleLine line;
