@@ -253,12 +253,25 @@ TEST(Poll, LateRepliesOfOneReceiverLeaveTheOthersOnline)
     PollHooks poll;
     std::vector<int> offline;
     poll.wentOffline = [&](int i) { offline.push_back(i); };
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
+    // Passes go on until every poll of 05 has had its late reply, so that
+    // all of them came in the middle of the others' polls, and the others
+    // were answered in more than three passes; a minute at most, however
+    // slowly a busy machine lets them go.
+    const auto lateRepliesOut = [&line] {
+        int polls = 0, replies = 0;
+        for (const auto &e : line.sim.log()) {
+            polls += e.direction == sim::LogEntry::Direction::In && e.bytes == "%05N\r";
+            replies += e.direction == sim::LogEntry::Direction::Out && e.bytes.compare(0, 3, "$05") == 0;
+        }
+        return polls > 0 && replies == polls;
+    };
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     int answered = 0;
-    while (std::chrono::steady_clock::now() < end) {
+    while (!(answered > 3 && lateRepliesOut()) && std::chrono::steady_clock::now() < giveUp) {
         const auto replies = PollAllReceivers(poll);
         answered += !replies[1].empty() && !replies[2].empty();
     }
+    EXPECT_TRUE(lateRepliesOut());
     EXPECT_EQ(offline, std::vector<int>{0});
     EXPECT_TRUE(module1().ReceiverTable[1].Online);
     EXPECT_TRUE(module1().ReceiverTable[2].Online);
