@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -74,7 +75,7 @@ void PseudoTerminal::unlink()
     }
 }
 
-int PseudoTerminal::read(char *buf, int max, int timeoutMs)
+int PseudoTerminal::waitForInput(int timeoutMs)
 {
     if (m_master < 0)
         return -1;
@@ -86,6 +87,22 @@ int PseudoTerminal::read(char *buf, int max, int timeoutMs)
         return 0;
     if (!(p.revents & POLLIN))
         return (p.revents & (POLLERR | POLLNVAL)) ? -1 : 0;
+    return 1;
+}
+
+int PseudoTerminal::unreadFromProgram() const
+{
+    int waiting = 0;
+    if (m_master < 0 || ::ioctl(m_master, FIONREAD, &waiting) != 0)
+        return 0;
+    return waiting;
+}
+
+int PseudoTerminal::read(char *buf, int max, int timeoutMs)
+{
+    const int ready = waitForInput(timeoutMs);
+    if (ready <= 0)
+        return ready;
     const ssize_t n = ::read(m_master, buf, static_cast<size_t>(max));
     if (n < 0)
         return (errno == EINTR || errno == EAGAIN) ? 0 : -1;

@@ -26,6 +26,11 @@ public:
     // Reads what the program wrote: >0 bytes read, 0 on time-out, -1 when the
     // pair is closed or broken.
     int read(char *buf, int max, int timeoutMs);
+    // Waits until what the program wrote can be read, without reading it:
+    // 1 when it can, 0 on time-out, -1 when the pair is closed or broken.
+    int waitForInput(int timeoutMs);
+    // Bytes the program wrote that nobody has read yet (0 when closed).
+    int unreadFromProgram() const;
     // Writes bytes towards the program; false when the pair is closed.
     bool write(const char *buf, int n);
     // Drops everything the program wrote and nobody has read yet.

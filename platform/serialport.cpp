@@ -18,6 +18,7 @@ namespace platform {
 
 namespace {
 std::atomic<int> g_pauseAfterWriteMs {0};
+std::function<void()> g_afterWrite;
 
 speed_t speedFor(int baud)
 {
@@ -218,12 +219,19 @@ bool SerialPort::write(const std::string &bytes)
     }
     if (const int pause = g_pauseAfterWriteMs.load(); pause > 0)
         sleepMs(pause);
+    if (g_afterWrite)
+        g_afterWrite();
     return true;
 }
 
 void SerialPort::setPauseAfterWriteMs(int ms)
 {
     g_pauseAfterWriteMs.store(std::max(ms, 0));
+}
+
+void SerialPort::setAfterWrite(std::function<void()> f)
+{
+    g_afterWrite = std::move(f);
 }
 
 int SerialPort::pauseAfterWriteMs()

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 
 namespace platform {
@@ -81,6 +82,11 @@ public:
     // before the thread runs again (0: no pause).
     static void setPauseAfterWriteMs(int ms);
     static int pauseAfterWriteMs();
+    // For tests: called on the writing thread after every write of every
+    // port of this process that went out (after the pause above), e.g. to
+    // wait until a simulated receiver has taken it; empty: nothing. Set it
+    // while no port is being written.
+    static void setAfterWrite(std::function<void()> f);
 
     const std::string &deviceName() const { return m_comName; }
     const std::string &lastError() const { return m_lastError; }

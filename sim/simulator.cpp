@@ -21,6 +21,9 @@ char NoiseByte(unsigned phase)
     return Junk[phase % sizeof Junk];
 }
 
+// A reply due within this long is on its way (the turnaround and a
+// command's line time at the slowest rate).
+constexpr std::int64_t ReplySoonUs = 20000;
 // Between a reply and the chatter after it.
 constexpr std::int64_t ChatterGapUs = 2000;
 
@@ -88,6 +91,7 @@ bool Simulator::start(const std::string &folder, const std::string &comName)
     m_slavePath = m_pty.slavePath();
     m_linkPath = folder + "/" + comName;
     m_stop = false;
+    ++m_starts;
     m_running = true;
     m_worker = std::thread([this] { run(); });
     return true;
@@ -188,6 +192,31 @@ void Simulator::hangUp()
     m_hangUpRequested = true;
     std::unique_lock lock(m_mutex);
     m_changed.wait_for(lock, std::chrono::seconds(5), [this] { return m_hungUp.load(); });
+}
+
+Simulator::Progress Simulator::progress() const
+{
+    Progress p;
+    std::lock_guard lock(m_mutex);
+    // The line first, then the flags: a command that has left the line by
+    // the time the flags are read is in hand or taken by then.
+    const bool unread = m_pty.unreadFromProgram() > 0;
+    const bool taking = m_taking.load();
+    const bool sending = m_sending.load();
+    p.replies = m_replies.load();
+    p.lastTakenUs = m_lastTakenUs.load();
+    p.bytesTaken = m_bytesTaken.load();
+    p.starts = m_starts.load();
+    if (!m_running || m_hungUp || m_hangUpRequested)
+        return p;
+    // A reply that waits for junk to leave the line is not late: the line
+    // is busy, as it would be with receivers.
+    const std::int64_t now = platform::monotonicUs();
+    const bool free = now >= m_lineBusyUntilUs.load();
+    const bool overdue = !m_queue.empty() && m_queue.front().dueUs <= now && free;
+    p.behind = unread || taking || sending || overdue;
+    p.replying = sending || (!m_queue.empty() && m_queue.front().dueUs <= now + ReplySoonUs && free);
+    return p;
 }
 
 std::vector<LogEntry> Simulator::log() const
@@ -380,6 +409,8 @@ void Simulator::transmit(const Pending &given)
         }
         m_lineFreeUs = start + lineUs(static_cast<std::int64_t>(p.bytes.size()));
     }
+    ++m_replies;
+    m_sending = false;
     // A dribbling receiver's bytes run from the end of its reply.
     if (p.dribbleUs > 0 && !m_hungUp) {
         m_dribbleEveryUs = std::max<std::int64_t>(p.dribbleEveryUs, 1);
@@ -426,6 +457,7 @@ void Simulator::sendJunk(std::int64_t startUs, std::int64_t us, const std::strin
     std::string bytes;
     for (std::int64_t i = 0; i < count; ++i)
         bytes += NoiseByte(m_junkPhase++);
+    m_lineBusyUntilUs = startUs + lineUs(count);
     // Noise goes unlogged: it would fill the log with nothing of interest.
     if (note != "noise")
         record({startUs, LogEntry::Direction::Out, bytes.size() > 16 ? bytes.substr(0, 16) : bytes,
@@ -446,11 +478,18 @@ void Simulator::sendJunk(std::int64_t startUs, std::int64_t us, const std::strin
 
 bool Simulator::listen(int timeoutMs)
 {
+    // Waits first and reads after, flagged: to progress() a command is
+    // always either on the line or in hand until it has been taken.
+    int n = m_pty.waitForInput(timeoutMs);
     char buf[256];
-    const int n = m_pty.read(buf, sizeof buf, timeoutMs);
+    if (n > 0) {
+        m_taking = true;
+        n = m_pty.read(buf, sizeof buf, 0);
+    }
     const std::int64_t now = platform::monotonicUs();
     if (n < 0) {
         // The pair broke under us: nothing more can be said or heard.
+        m_taking = false;
         m_hungUp = true;
         return false;
     }
@@ -465,6 +504,11 @@ bool Simulator::listen(int timeoutMs)
             m_lineIn.clear();
         }
     }
+    if (n > 0) {
+        m_bytesTaken += static_cast<std::uint64_t>(n);
+        m_lastTakenUs = platform::monotonicUs();
+        m_taking = false;
+    }
     return true;
 }
 
@@ -478,6 +522,7 @@ void Simulator::sendDue()
                 return;
             p = std::move(m_queue.front());
             m_queue.pop_front();
+            m_sending = true;
         }
         transmit(p);
         if (m_hungUp)

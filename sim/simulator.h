@@ -96,6 +96,27 @@ public:
     // Oldest entries are dropped beyond this many (default 100000).
     void setLogCapacity(std::size_t n);
 
+    // --- keeping up -------------------------------------------------------
+    // Whether this thread keeps up with the line, for a test whose clock
+    // should not run on while a busy machine holds it back: a program's
+    // time-out then measures what the receivers do, not the load.
+    struct Progress {
+        // A command of the program not yet read or still being taken, a
+        // reply due (the line free) and not yet out, or one going out.
+        bool behind = false;
+        // A reply going out, or one due within a few milliseconds (the
+        // turnaround) that no junk holds back: an answer on its way.
+        bool replying = false;
+        std::uint64_t replies = 0;     // replies (and stray bytes) sent so far
+        std::int64_t lastTakenUs = 0;  // when the last bytes read were taken
+        // Bytes of the program read and taken so far, over every start; and
+        // how many times the simulator was started.
+        std::uint64_t bytesTaken = 0;
+        std::uint64_t starts = 0;
+    };
+    // Never behind once stopped or hung up.
+    Progress progress() const;
+
     // --- receivers -------------------------------------------------------
     // A copy of a receiver's state; nothing for an address not in the bank.
     std::optional<Receiver> receiver(int address) const;
@@ -144,6 +165,14 @@ private:
     std::atomic<int> m_baud {115200};
     std::atomic<std::int64_t> m_turnaroundUs {3000};
     std::atomic<bool> m_noise {false};
+    // What progress() looks at, set by the worker.
+    std::atomic<bool> m_taking {false};   // bytes read and not yet taken
+    std::atomic<bool> m_sending {false};  // a reply taken from the queue, not yet all out
+    std::atomic<std::uint64_t> m_replies {0};
+    std::atomic<std::int64_t> m_lastTakenUs {0};
+    std::atomic<std::uint64_t> m_bytesTaken {0};
+    std::atomic<std::uint64_t> m_starts {0};
+    std::atomic<std::int64_t> m_lineBusyUntilUs {0}; // junk holds the line until then
 
     mutable std::mutex m_mutex;          // engine, queue, log, paths
     mutable std::condition_variable m_changed;

@@ -6,6 +6,7 @@
 #include "platform/serialport.h"
 #include "sim/simulator.h"
 #include "tests/legacy/scripteddevice.h"
+#include "tests/legacy/simclock.h"
 
 #include <QTemporaryDir>
 
@@ -31,12 +32,16 @@ sim::Bank legacyBank(std::initializer_list<int> addresses)
 struct SimLegacyLine {
     QTemporaryDir dir;
     sim::Simulator sim;
+    // The tries time out on what the receivers do, not on how late a busy
+    // machine lets the simulator answer.
+    LinePacedBySimulator paced {sim};
     explicit SimLegacyLine(sim::Bank bank, const std::string &com = "COM3") : sim(std::move(bank))
     {
         qputenv("KESTA_COM_DIR", dir.path().toLocal8Bit());
         if (!sim.start(dir.path().toStdString(), com))
             throw std::runtime_error(sim.error());
         ResetModule1();
+        paced.pace();
         Module1 &m = module1();
         m.PanelCount = MaxPanels;
         m.ReceiverTable.assign(MaxPanels, ReceiverRecord {});
@@ -250,12 +255,25 @@ TEST(Poll, LateRepliesOfOneReceiverLeaveTheOthersOnline)
     PollHooks poll;
     std::vector<int> offline;
     poll.wentOffline = [&](int i) { offline.push_back(i); };
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
+    // Passes go on until every poll of 05 has had its late reply, so that
+    // all of them came in the middle of the others' polls, and the others
+    // were answered in more than three passes; a minute at most, however
+    // slowly a busy machine lets them go.
+    const auto lateRepliesOut = [&line] {
+        int polls = 0, replies = 0;
+        for (const auto &e : line.sim.log()) {
+            polls += e.direction == sim::LogEntry::Direction::In && e.bytes == "%05N\r";
+            replies += e.direction == sim::LogEntry::Direction::Out && e.bytes.compare(0, 3, "$05") == 0;
+        }
+        return polls > 0 && replies == polls;
+    };
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     int answered = 0;
-    while (std::chrono::steady_clock::now() < end) {
+    while (!(answered > 3 && lateRepliesOut()) && std::chrono::steady_clock::now() < giveUp) {
         const auto replies = PollAllReceivers(poll);
         answered += !replies[1].empty() && !replies[2].empty();
     }
+    EXPECT_TRUE(lateRepliesOut());
     EXPECT_EQ(offline, std::vector<int>{0});
     EXPECT_TRUE(module1().ReceiverTable[1].Online);
     EXPECT_TRUE(module1().ReceiverTable[2].Online);
@@ -453,6 +471,7 @@ TEST(Scan, AfterTheLineFailedAutoDetectOpensThePortAgain)
     again.setPacing(false);
     line->sim.stop();
     ASSERT_TRUE(again.start(line->dir.path().toStdString(), "COM3")) << again.error();
+    line->paced.follow(again);
     ScanHooks second = skipAfter(2);
     EXPECT_TRUE(AutoDetectReceivers(second));
     EXPECT_EQ(module1().ReceiverCount, 1);
@@ -487,6 +506,7 @@ TEST(Scan, AfterALostLineTheCurrentPortIsOpenedAgainBeforeItIsAsked)
 
     sim::Simulator again(legacyBank({2}));
     ASSERT_TRUE(again.start(line->dir.path().toStdString(), "COM3")) << again.error();
+    line->paced.follow(again);
     {
         platform::SerialPort other; // another program took the port meanwhile
         ASSERT_TRUE(other.open("COM3"));

@@ -2,6 +2,7 @@
 #include "legacy/line/module1.h"
 #include "legacy/line/scan.h"
 #include "sim/simulator.h"
+#include "tests/legacy/simclock.h"
 
 #include <algorithm>
 #include <chrono>
@@ -23,10 +24,14 @@ namespace kvt {
 // frame, and then its log is cleared, so that it holds only what the test
 // sends next.
 //
+// With `paced`, the line made afresh for each scan is put on the clock that
+// runs only while the simulator keeps up, so one scan is enough.
+//
 // True when the table holds the bank and the simulator has caught up; false
 // only when a minute of scans, or half a minute of waiting, did not
 // get there.
-inline bool ScanTestBank(sim::Simulator &sim, std::initializer_list<int> addresses)
+inline bool ScanTestBank(sim::Simulator &sim, std::initializer_list<int> addresses,
+                         LinePacedBySimulator *paced = nullptr)
 {
     std::vector<int> wanted(addresses);
     std::sort(wanted.begin(), wanted.end());
@@ -52,7 +57,13 @@ inline bool ScanTestBank(sim::Simulator &sim, std::initializer_list<int> address
         m.CommPort = 3;
         m.PortAvailable[3] = true;
         m.Retry = 0;
-        m.MSComm1->setWriteObserver([written](const std::string &) { ++*written; });
+        const auto count = [written](const std::string &) { ++*written; };
+        if (paced) {
+            paced->pace();
+            paced->onWrite(count);
+        } else {
+            m.MSComm1->setWriteObserver(count);
+        }
         ScanHooks hooks;
         auto last = std::make_shared<int>(0);
         hooks.progress = [last](int a) { *last = a; };
@@ -60,7 +71,10 @@ inline bool ScanTestBank(sim::Simulator &sim, std::initializer_list<int> address
         AutoDetectReceivers(hooks);
         all = found();
     } while (!all && std::chrono::steady_clock::now() < giveUp);
-    module1().MSComm1->setWriteObserver({});
+    if (paced)
+        paced->onWrite({});
+    else
+        module1().MSComm1->setWriteObserver({});
 
     const auto catchUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     const auto readAll = [&sim, written] {

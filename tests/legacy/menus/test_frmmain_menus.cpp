@@ -10,6 +10,7 @@
 #include "legacy/menus/menutree.h"
 #include "sim/bank.h"
 #include "sim/simulator.h"
+#include "tests/legacy/simclock.h"
 
 #include <QApplication>
 #include <QFile>
@@ -30,6 +31,10 @@ using Frames = std::vector<std::string>;
 struct Screen {
     QTemporaryDir dir;
     sim::Simulator sim;
+    std::unique_ptr<sim::Simulator> again; // on the same link once `sim` is gone
+    // The tries time out on what the receivers do, not on how late a busy
+    // machine lets the simulator answer.
+    LinePacedBySimulator paced {sim};
     std::unique_ptr<frmMain> form;
     int quitQuestions = 0;
 
@@ -50,6 +55,7 @@ struct Screen {
         for (const char *key : {"ChangeBaudrate", "TVtype", "MainQOR"})
             preferences().write("Function", key, function.count(key) ? function.at(key) : "");
         ResetModule1();
+        paced.pace();
         ReadPreferences();
         ProbePorts();
         form = std::make_unique<frmMain>();
@@ -121,14 +127,16 @@ Frames framesHeard(const sim::Simulator &sim)
     return out;
 }
 
-sim::Simulator &restart(std::unique_ptr<sim::Simulator> &sim, const QTemporaryDir &dir,
-                        std::initializer_list<int> addresses)
+// A new simulator of `addresses` on the screen's link, the old one gone.
+sim::Simulator &restart(Screen &s, std::initializer_list<int> addresses)
 {
-    sim = std::make_unique<sim::Simulator>(Screen::bank(addresses));
+    auto sim = std::make_unique<sim::Simulator>(Screen::bank(addresses));
     sim->setPacing(false);
-    if (!sim->start(dir.path().toStdString(), "COM2"))
+    if (!sim->start(s.dir.path().toStdString(), "COM2"))
         throw std::runtime_error(sim->error());
-    return *sim;
+    s.again = std::move(sim);
+    s.paced.follow(*s.again);
+    return *s.again;
 }
 
 } // namespace
@@ -159,8 +167,7 @@ TEST(LostLine, ReconnectAndAClickOnAnOfflineNameOpenThePortAgain)
     // A simulator on the same link again: Reconnect opens the port and
     // scans it, and the bank is back.
     s.sim.stop();
-    std::unique_ptr<sim::Simulator> line;
-    restart(line, s.dir, {1, 3});
+    sim::Simulator *line = &restart(s, {1, 3});
     {
         SkipScanAfter skip(3);
         s.form->mnuReconnect_Click();
@@ -183,7 +190,7 @@ TEST(LostLine, ReconnectAndAClickOnAnOfflineNameOpenThePortAgain)
     s.form->ReadAllAD();
     ASSERT_FALSE(module1().ReceiverTable[1].Online);
     line->stop();
-    restart(line, s.dir, {1, 3});
+    line = &restart(s, {1, 3});
     s.form->lbRname_Click(1);
     EXPECT_EQ(answers.messages.size(), 2) << answers.messages.join("|").toStdString();
     EXPECT_EQ(framesHeard(*line), (Frames {"#03A1\r", "#03A1\r", "#03A1\r", "%03M\r", "%03A\r", "%03B\r"}));
@@ -234,8 +241,7 @@ TEST(LostLine, OtherCommandsAfterALostLineEndAtOnceAndSaySo)
     EXPECT_TRUE(answers.messages.isEmpty()) << answers.messages.join("|").toStdString();
     EXPECT_EQ(module1().ReceiverCount, 0);
     EXPECT_FALSE(s.form->panel(0).RcvPanel->isEnabled());
-    std::unique_ptr<sim::Simulator> line;
-    restart(line, s.dir, {3, 12});
+    restart(s, {3, 12});
     {
         SkipScanAfter skip(12);
         s.form->mnuAuto_Click();

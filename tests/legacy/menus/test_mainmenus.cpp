@@ -71,9 +71,9 @@ private slots:
                               "mnuContent", "mnuAbout"})
             menus.onClick(c, [&clicked, c](int) { clicked << c; });
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(QTest::qWaitForWindowExposed(&w, 30000));
         w.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(QTest::qWaitForWindowActive(&w, 30000));
         for (char k : {'L', 'S', 'X', 'D', 'C', 'H', 'F', 'O', 'A'})
             QTest::keyClick(&w, Qt::Key(Qt::Key_A + (k - 'A')), Qt::ControlModifier);
         QCOMPARE(clicked, (QStringList{"mnuLoad", "mnuSave", "mnuExit", "mnuAuto", "mnuReconnect", "mnuHide",

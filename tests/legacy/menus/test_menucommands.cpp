@@ -55,6 +55,9 @@ bool WaitFor(const std::function<bool()> &condition)
 struct Bench {
     QTemporaryDir dir;
     sim::Simulator sim;
+    // The tries time out on what the receivers do, not on how late a busy
+    // machine lets the simulator answer.
+    LinePacedBySimulator paced {sim};
 
     explicit Bench(std::initializer_list<int> addresses) : sim(bank(addresses))
     {
@@ -63,7 +66,7 @@ struct Bench {
         sim.setPacing(false);
         if (!sim.start(dir.path().toStdString(), "COM3"))
             throw std::runtime_error(sim.error());
-        if (!ScanTestBank(sim, addresses))
+        if (!ScanTestBank(sim, addresses, &paced))
             throw std::runtime_error("the scan did not find every receiver of the simulated bank");
     }
 
@@ -295,7 +298,7 @@ TEST(SettingFileCommands, ReceiverThatDoesNotAnswerIsNamed)
                                           FoundReceivers());
     ASSERT_TRUE(plan.accepted()) << plan.refused.front().reason;
     module1().Retry = 2;
-    ASSERT_TRUE(bench.sim.makeBusy(12, 5000));
+    ASSERT_TRUE(bench.sim.makeBusy(12, 60000));
     const LoadOutcome outcome = ApplySettingLoad(plan);
     EXPECT_EQ(outcome.applied, (std::vector<int>{0, 1}));
     EXPECT_EQ(outcome.unanswered, std::vector<int>{12});

@@ -40,6 +40,9 @@ void write(const QString &path, const QByteArray &bytes)
 struct Line {
     QTemporaryDir dir;
     sim::Simulator sim;
+    // The tries time out on what the receivers do, not on how late a busy
+    // machine lets the simulator answer.
+    LinePacedBySimulator paced {sim};
 
     explicit Line(std::initializer_list<int> addresses) : sim(bank(addresses))
     {
@@ -47,7 +50,7 @@ struct Line {
         sim.setPacing(false);
         if (!sim.start(dir.path().toStdString(), "COM3"))
             qFatal("simulator: %s", sim.error().c_str());
-        if (!ScanTestBank(sim, addresses))
+        if (!ScanTestBank(sim, addresses, &paced))
             qFatal("the scan did not find every receiver of the simulated bank");
     }
     static sim::Bank bank(std::initializer_list<int> addresses)
@@ -261,7 +264,7 @@ private slots:
         // The device is gone as the command goes out, before the program
         // opens the port again (not when the simulator reads it, which on a
         // busy machine may come after that).
-        module1().MSComm1->setWriteObserver([link](const std::string &frame) {
+        line.paced.onWrite([link](const std::string &frame) {
             if (frame == "#00H17\r")
                 QFile::remove(link);
         });
@@ -371,7 +374,7 @@ private slots:
         Line line({3, 12});
         line.sim.updateReceiver(12, [](sim::Receiver &rx) { rx.name = "Lead 2"; });
         line.sim.updateReceiver(3, [](sim::Receiver &rx) { rx.name = "mic/a "; });
-        QVERIFY(ScanTestBank(line.sim, {3, 12}));
+        QVERIFY(ScanTestBank(line.sim, {3, 12}, &line.paced));
         Screen s;
         QTemporaryDir files;
         const QString path = files.filePath("hall.kvt");
@@ -395,7 +398,7 @@ private slots:
         f.close();
         line.sim.clearLog();
         module1().Retry = 1;
-        QVERIFY(line.sim.makeBusy(12, 5000));
+        QVERIFY(line.sim.makeBusy(12, 60000));
         s.action("mnuLoad")->trigger();
         QCOMPARE(messages.size(), 1);
         QVERIFY2(messages[0].contains("Line 3 of the file was skipped"), qPrintable(messages[0]));

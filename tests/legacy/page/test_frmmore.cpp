@@ -8,9 +8,11 @@
 #include "legacy/page/frmmore.h"
 #include "legacy/page/pagenumbers.h"
 #include "legacy/widgets/twips.h"
+#include "platform/clock.h"
 #include "sim/bank.h"
 #include "sim/simulator.h"
 #include "tests/legacy/scripteddevice.h"
+#include "tests/legacy/simclock.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -55,6 +57,7 @@ protected:
         qputenv("KESTA_COM_DIR", dir.path().toLocal8Bit());
         ASSERT_TRUE(simulator.start(dir.path().toStdString(), "COM3")) << simulator.error();
         ResetModule1();
+        paced.pace();
         Module1 &m = module1();
         m.Retry = 0;
         m.LevelTable = BuildLevelTable();
@@ -80,6 +83,22 @@ protected:
         module1().QorRunning = false;
         page.Form_Unload(cancel);
     }
+    // Lets `b` go as soon as the squelch shown is past `value` (the hold
+    // has repeated), however late a busy machine lets the hold get there;
+    // after half a minute in any case, should it never.
+    void releaseOnceShownAbove(QPushButton *b, int value)
+    {
+        auto *poll = new QTimer(&page);
+        const std::int64_t giveUp = platform::monotonicMs() + 30000;
+        QObject::connect(poll, &QTimer::timeout, &page, [this, poll, b, value, giveUp] {
+            if (page.SquelchText->text().trimmed().toInt() <= value && platform::monotonicMs() < giveUp)
+                return;
+            poll->stop();
+            poll->deleteLater();
+            QTest::mouseRelease(b, Qt::LeftButton);
+        });
+        poll->start(5);
+    }
     std::vector<std::string> sent() const
     {
         std::vector<std::string> out;
@@ -91,6 +110,9 @@ protected:
 
     QTemporaryDir dir;
     sim::Simulator simulator {sim::Bank::fromText(kBank)};
+    // Each exchange has one try: it times out on what the receiver does, not
+    // on how late a busy machine lets the simulator answer.
+    LinePacedBySimulator paced {simulator};
     frmMore page;
     std::vector<std::string> messages;
 };
@@ -148,7 +170,7 @@ TEST_F(Page, StepsOfTheLoop)
 
 TEST_F(Page, SilentReceiverClosesThePageAfterItsStep)
 {
-    simulator.makeBusy(7, 5000);
+    simulator.makeBusy(7, 60000);
     page.ReadOneAD();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "MIC1   no response!, address= 7\r\n");
@@ -261,7 +283,7 @@ TEST_F(Page, MarkerDragSetsTheUserFrequencyWithoutTuning)
     EXPECT_EQ(module1().ReceiverTable[0].UserFreqCode, dragged);
     // A click tunes to the last mouse position and keeps the code even when
     // the receiver does not answer.
-    simulator.makeBusy(7, 5000);
+    simulator.makeBusy(7, 60000);
     page.PB_Spec_Click();
     EXPECT_EQ(module1().ReceiverTable[0].UserFreqCode,
               kvtpage::ComputeNA(page.lbSP_Freq->text().chopped(3).toDouble()));
@@ -295,7 +317,7 @@ TEST_F(Page, GroupButtonCommittedOnlyOnTheAnswer)
     EXPECT_EQ(page.txtGroup->text(), "3");
     EXPECT_EQ(simulator.receiver(7)->group, 3);
     // A silent receiver: the message, and the page and record stay.
-    simulator.makeBusy(7, 5000);
+    simulator.makeBusy(7, 60000);
     page.cmdGroupUp->click();
     EXPECT_EQ(messages, std::vector<std::string> {"No Response from receiver!"});
     EXPECT_EQ(module1().ReceiverTable[0].Group, 3);
@@ -458,7 +480,7 @@ TEST_F(Page, ClosedDuringASquelchHoldSendsNoSquelch)
 
 TEST_F(Page, SquelchHoldSendsOnceOnRelease)
 {
-    QTimer::singleShot(500, &page, [this] { QTest::mouseRelease(page.cmdSQinc, Qt::LeftButton); });
+    releaseOnceShownAbove(page.cmdSQinc, 21);
     QTest::mousePress(page.cmdSQinc, Qt::LeftButton);
     const auto s = sent();
     ASSERT_EQ(s.size(), 1u);
@@ -473,7 +495,7 @@ TEST_F(Page, KeyboardAloneWalksEveryControlAndBack)
 {
     page.show();
     page.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page, 30000));
     ASSERT_EQ(QApplication::focusWidget(), page.txtAddr);
     // Keyed text in the boxes with a key handler first: Tab leaves each of
     // them as it leaves any other control.
@@ -561,8 +583,12 @@ TEST_F(Page, EveryClickOnASquelchButtonStepsOnce)
     // A click as the mouse delivers it: a press (the second of a
     // double-click comes as a double-click event), then the release while
     // the press handles its events.
-    const auto click = [this](QPushButton *b, bool secondOfDouble, int holdMs = 0) {
-        QTimer::singleShot(holdMs, &page, [b] { QTest::mouseRelease(b, Qt::LeftButton); });
+    // Held: let go once the hold has repeated past `heldPast`.
+    const auto click = [this](QPushButton *b, bool secondOfDouble, int heldPast = 0) {
+        if (heldPast)
+            releaseOnceShownAbove(b, heldPast);
+        else
+            QTimer::singleShot(0, &page, [b] { QTest::mouseRelease(b, Qt::LeftButton); });
         if (secondOfDouble)
             QTest::mouseDClick(b, Qt::LeftButton);
         else
@@ -589,7 +615,7 @@ TEST_F(Page, EveryClickOnASquelchButtonStepsOnce)
     // The second press of a double-click held down repeats as any hold.
     simulator.clearLog();
     click(page.cmdSQinc, false);
-    click(page.cmdSQinc, true, 1000);
+    click(page.cmdSQinc, true, 26);
     const auto s = sent();
     ASSERT_EQ(s.size(), 2u);
     EXPECT_EQ(s[0], "#07F19\r");

@@ -10,6 +10,7 @@
 #include "legacy/page/pagesteps.h"
 #include "sim/bank.h"
 #include "sim/simulator.h"
+#include "tests/legacy/simclock.h"
 
 #include <QTemporaryDir>
 
@@ -56,6 +57,7 @@ protected:
         qputenv("KESTA_COM_DIR", dir.path().toLocal8Bit());
         ASSERT_TRUE(simulator.start(dir.path().toStdString(), "COM3")) << simulator.error();
         kvt::ResetModule1();
+        paced.pace();
         kvt::Module1 &m = kvt::module1();
         m.Retry = 0;
         m.CommPort = 3;
@@ -82,6 +84,9 @@ protected:
 
     QTemporaryDir dir;
     sim::Simulator simulator {sim::Bank::fromText(kBank)};
+    // Each exchange has one try: it times out on what the receiver does, not
+    // on how late a busy machine lets the simulator answer.
+    kvt::LinePacedBySimulator paced {simulator};
     kvt::ReceiverRecord record;
     std::string addrHex = "07";
     ModuleLine line;
@@ -166,15 +171,27 @@ TEST_F(PageOnTheLine, AddressTakenAndFree)
 
 TEST_F(PageOnTheLine, QorRunUntilTheReceiverAnswersAgain)
 {
+    // The receiver keeps silent until a connect attempt has gone
+    // unanswered (seen at the run's next pass), however late a busy machine
+    // lets the run make it; then it answers again.
+    simulator.updateReceiver(7, [](sim::Receiver &r) { r.qorMs = 600000; });
+    const auto connects = [this] {
+        const auto s = sent();
+        return std::count(s.begin(), s.end(), std::string("#07A1\r"));
+    };
     QorRun::Hooks hooks {[](bool) {}, [] { return std::string("Detail Functions"); }, [](const std::string &) {},
-                         [] { return false; }};
+                         [&] {
+                             if (connects() >= 1)
+                                 simulator.updateReceiver(7, [](sim::Receiver &r) { r.busyUntilMs = 0; });
+                             return false;
+                         }};
     bool running = false;
     QorRun run(line, hooks, running);
     EXPECT_EQ(run.Run(addrHex), QorRun::End::Complete);
     const auto s = sent();
     ASSERT_GE(s.size(), 3u);
     EXPECT_EQ(s[0], "%07O\r");
-    // Silent for 700 ms: more than one connect attempt, the last answered.
+    // Silent at first: more than one connect attempt, the last answered.
     EXPECT_GE(std::count(s.begin(), s.end(), std::string("#07A1\r")), 2);
     EXPECT_EQ(s.back(), "#07A1\r");
 }
