@@ -375,11 +375,61 @@ TEST(EqDownloadRecords, SinglePrecisionDesignFollowsTheDoubleDesign)
 // ---------------------------------------------------------------------------
 // The exchange
 
+// The program's side of the line: every write and every byte read, time
+// stamped by the port itself as it happens. The simulator stamps a command
+// when its thread gets to read it, which a busy machine may hold up; a pause
+// the program makes is judged from these stamps.
+struct PortEvent {
+    std::int64_t timeUs;
+    bool write; // false: one byte read
+    std::string bytes;
+};
+
+class TimedPort : public platform::SerialDevice {
+public:
+    TimedPort(std::mutex &mutex, std::vector<PortEvent> &events) : m_mutex(mutex), m_events(events) {}
+    bool open(const std::string &comName) override { return m_port.open(comName); }
+    bool configure(const platform::LineSettings &s) override { return m_port.configure(s); }
+    void setReadTimeout(int ms) override { m_port.setReadTimeout(ms); }
+    bool isOpen() const override { return m_port.isOpen(); }
+    void close() override { m_port.close(); }
+    bool purgeInput() override { return m_port.purgeInput(); }
+    bool write(const std::string &bytes) override
+    {
+        const bool written = m_port.write(bytes);
+        if (written)
+            note(true, bytes);
+        return written;
+    }
+    ReadResult readByte(char &out) override
+    {
+        const ReadResult r = m_port.readByte(out);
+        if (r == ReadResult::Byte)
+            note(false, std::string(1, out));
+        return r;
+    }
+    void expectReply(int bytes) override { m_port.expectReply(bytes); }
+    int lastErrorNumber() const override { return m_port.lastErrorNumber(); }
+    std::string openFailure() const override { return m_port.openFailure(); }
+
+private:
+    void note(bool write, std::string bytes)
+    {
+        const std::int64_t now = platform::monotonicUs();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_events.push_back({now, write, std::move(bytes)});
+    }
+    std::mutex &m_mutex;
+    std::vector<PortEvent> &m_events;
+    platform::SerialPort m_port;
+};
+
 struct Line {
     QTemporaryDir dir;
     std::vector<std::unique_ptr<sim::Simulator>> sims;
     std::mutex mutex;
     std::vector<std::string> statuses;
+    std::vector<PortEvent> portEvents;
 
     Line() { qputenv("KESTA_COM_DIR", dir.path().toLocal8Bit()); }
 
@@ -396,10 +446,35 @@ struct Line {
 
     eqdownload::EqDownloader downloader()
     {
-        return eqdownload::EqDownloader([this](const std::string &t) {
-            std::lock_guard<std::mutex> lock(mutex);
-            statuses.push_back(t);
-        });
+        return eqdownload::EqDownloader(
+            [this](const std::string &t) {
+                std::lock_guard<std::mutex> lock(mutex);
+                statuses.push_back(t);
+            },
+            [this] { return std::make_unique<TimedPort>(mutex, portEvents); });
+    }
+
+    // When the program wrote the line that starts with `head` (its last
+    // such write), and when it had read the last byte before it; -1 when
+    // it never wrote it.
+    struct Written {
+        std::int64_t atUs = -1;
+        std::int64_t lastReadUs = -1;
+    };
+    Written written(const std::string &head)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        Written w;
+        std::int64_t lastRead = -1;
+        for (const PortEvent &e : portEvents) {
+            if (!e.write) {
+                lastRead = e.timeUs;
+            } else if (e.bytes.rfind(head, 0) == 0) {
+                w.atUs = e.timeUs;
+                w.lastReadUs = lastRead;
+            }
+        }
+        return w;
     }
 
     bool sawStatus(const std::string &text)
@@ -467,10 +542,19 @@ TEST(EqDownloadExchange, WholeDownloadLandsInTheSlotWordForWord)
     for (int i = 0; i < 160; ++i)
         EXPECT_EQ(in[static_cast<std::size_t>(i) + 1].bytes.substr(0, 7), "#12P9" + eqdownload::ByteToHex(static_cast<unsigned char>(i)));
     EXPECT_EQ(in[161].bytes, "#12A0\r");
+    // The receiver hears them at least that far apart: each command it hears
+    // late answers late, and the pause only starts at the answer.
     EXPECT_GE(in[1].timeUs - in[0].timeUs, 3000 * 1000);
-    EXPECT_LT(in[1].timeUs - in[0].timeUs, 3300 * 1000);
     EXPECT_GE(in[161].timeUs - in[160].timeUs, 1000 * 1000);
-    EXPECT_LT(in[161].timeUs - in[160].timeUs, 1300 * 1000);
+    // The program makes each pause from the answer it read, and not much
+    // longer.
+    const Line::Written first = line.written("#12P900"), release = line.written("#12A0\r");
+    ASSERT_GE(first.lastReadUs, 0);
+    ASSERT_GE(release.lastReadUs, 0);
+    EXPECT_GE(first.atUs - first.lastReadUs, 3000 * 1000);
+    EXPECT_LT(first.atUs - first.lastReadUs, 3300 * 1000);
+    EXPECT_GE(release.atUs - release.lastReadUs, 1000 * 1000);
+    EXPECT_LT(release.atUs - release.lastReadUs, 1300 * 1000);
 }
 
 TEST(EqDownloadExchange, OutOfRangeSectionIsRefusedBeforeAnythingIsSent)
@@ -511,8 +595,10 @@ TEST(EqDownloadExchange, MissingEchoStopsRecordsButStillReleases)
     ASSERT_EQ(in.size(), 1u + 38u + 1u); // connect, records 0..37, release
     EXPECT_EQ(in[38].bytes.substr(0, 7), "#12P925");
     EXPECT_EQ(in.back().bytes, "#12A0\r");
-    // The echo wait gives up after 3 to 4 s, then the 1 s pause.
-    const auto gap = in.back().timeUs - in[38].timeUs;
+    // The echo wait gives up after 3 to 4 s, then the 1 s pause: judged
+    // between the program's own writes, as nothing the receiver sends
+    // starts the wait.
+    const std::int64_t gap = line.written("#12A0\r").atUs - line.written("#12P925").atUs;
     EXPECT_GE(gap, 4000 * 1000);
     EXPECT_LT(gap, 5300 * 1000);
 }

@@ -23,6 +23,7 @@
 
 #include <QLabel>
 #include <QTabWidget>
+#include <QTimer>
 #include <functional>
 
 namespace {
@@ -105,6 +106,18 @@ std::unique_ptr<QWidget> AddressNameMode()
                                QString::fromStdString(AddressNameLabel("64", name))};
     ShowNames(*form, labelfit::Widest(NameFont(*form), texts).toStdString());
     return form;
+}
+
+// The splash as it first shows. Its timers start with it: the first one
+// opens the main screen and starts the scan for ports (whose "Can't Open
+// COM Port" box would wait for a click), so they are stopped before the
+// window is shown, however long the check takes to get there.
+std::unique_ptr<QWidget> Splash()
+{
+    auto splash = std::make_unique<TForm2>();
+    splash->Timer1->stop();
+    splash->Timer2->stop();
+    return splash;
 }
 
 template <typename Page> std::unique_ptr<QWidget> MakeDetailPage()
@@ -205,7 +218,7 @@ const std::vector<labelfit::WindowCase> &labelfit::Windows()
 {
     static const std::vector<WindowCase> windows = {
         {"Kvt2Net About", [] { return std::make_unique<TForm5>(); }, true},
-        {"Kvt2Net splash", [] { return std::make_unique<TForm2>(); }, true},
+        {"Kvt2Net splash", Splash, true},
         {"Kvt2Net scan progress", [] { return std::make_unique<TForm4>(); }, true},
         {"Kvt2Net Display Select", [] { return std::make_unique<TForm6>(); }, true},
         {"Kvt2Net main screen", MainScreen, true},

@@ -1,19 +1,173 @@
 // Finding the port and the receivers: the exact wire sequence, the slots,
-// the progress texts and the panels asked for, against the simulator.
+// the progress texts and the panels asked for, against the simulator's
+// receivers answering on the program's own port interface.
 #include "netcontrol/link/comlink.h"
 #include "netcontrol/mainscreen/discovery.h"
 #include "netcontrol/program.h"
 #include "netcontrol/link/receivertable.h"
 #include "tests/netcontrol/simline.h"
+#include "platform/clock.h"
 #include "platform/serialport.h"
+#include "sim/engine.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <deque>
 #include <map>
+#include <memory>
 
 namespace {
+
+// Banks of simulated receivers behind COM names, answering in the scan's own
+// thread: a command's reply is there the moment the command is written. A
+// scan gives each address one try within a short time-out, and a simulator
+// thread that a busy machine has not let run by then would leave a receiver
+// out; here no thread has to run in time, so every scan sees the whole bank
+// and its exact sequence on the wire. A COM name without a bank is opened as
+// the real port (a simulator on a pseudo-terminal, or nothing).
+struct BankPorts {
+    struct Station {
+        sim::Engine engine;
+        bool open = false;
+        // What was written (In, one entry per line) and answered (Out), time
+        // stamped when written and when the reply was there to be read.
+        std::vector<sim::LogEntry> log;
+        explicit Station(sim::Bank bank) : engine(std::move(bank)) {}
+        void addFault(const sim::Fault &f) { engine.addFault(f); }
+    };
+    std::map<std::string, std::unique_ptr<Station>> stations;
+
+    Station &add(sim::Bank bank, const std::string &comName)
+    {
+        auto &s = stations[comName];
+        s = std::make_unique<Station>(std::move(bank));
+        return *s;
+    }
+
+    class Device : public platform::SerialDevice {
+    public:
+        explicit Device(BankPorts &ports) : m_ports(ports) {}
+        ~Device() override { close(); }
+
+        bool open(const std::string &comName) override
+        {
+            close();
+            const auto it = m_ports.stations.find(comName);
+            if (it == m_ports.stations.end()) {
+                m_real = std::make_unique<platform::SerialPort>();
+                return m_real->open(comName);
+            }
+            if (it->second->open) // one user at a time, as a port
+                return false;
+            m_station = it->second.get();
+            m_station->open = true;
+            return true;
+        }
+        bool configure(const platform::LineSettings &s) override
+        {
+            if (m_real)
+                return m_real->configure(s);
+            m_timeoutMs = s.readTimeoutMs;
+            return m_station != nullptr;
+        }
+        void setReadTimeout(int ms) override
+        {
+            if (m_real)
+                m_real->setReadTimeout(ms);
+            m_timeoutMs = ms;
+        }
+        bool isOpen() const override { return m_real ? m_real->isOpen() : m_station != nullptr; }
+        void close() override
+        {
+            if (m_real)
+                m_real->close();
+            m_real.reset();
+            if (m_station)
+                m_station->open = false;
+            m_station = nullptr;
+            m_input.clear();
+            m_partial.clear();
+        }
+        bool purgeInput() override
+        {
+            if (m_real)
+                return m_real->purgeInput();
+            m_input.clear();
+            return m_station != nullptr;
+        }
+        bool write(const std::string &bytes) override
+        {
+            if (m_real)
+                return m_real->write(bytes);
+            if (!m_station)
+                return false;
+            for (char c : bytes) {
+                m_partial += c;
+                if (c != '\r')
+                    continue;
+                const std::int64_t nowUs = platform::monotonicUs();
+                m_station->log.push_back({nowUs, sim::LogEntry::Direction::In, m_partial, {}});
+                // The faults these tests use shape a reply's bytes; none
+                // delays it.
+                const sim::Response r = m_station->engine.handle(m_partial, nowUs / 1000);
+                m_partial.clear();
+                const std::string out = r.bytes + r.after;
+                if (out.empty())
+                    continue;
+                m_station->log.push_back({platform::monotonicUs(), sim::LogEntry::Direction::Out, out, r.note});
+                m_input.insert(m_input.end(), out.begin(), out.end());
+            }
+            return true;
+        }
+        ReadResult readByte(char &out) override
+        {
+            if (m_real)
+                return m_real->readByte(out);
+            if (!m_station)
+                return ReadResult::Failed;
+            if (m_input.empty()) {
+                // Nothing more comes: every reply came with its command.
+                platform::sleepMs(m_timeoutMs);
+                return ReadResult::Timeout;
+            }
+            out = m_input.front();
+            m_input.pop_front();
+            return ReadResult::Byte;
+        }
+        void expectReply(int bytes) override
+        {
+            if (m_real)
+                m_real->expectReply(bytes);
+        }
+        int lastErrorNumber() const override { return m_real ? m_real->lastErrorNumber() : 0; }
+        std::string openFailure() const override { return m_real ? m_real->openFailure() : std::string(); }
+
+    private:
+        BankPorts &m_ports;
+        Station *m_station = nullptr;
+        std::unique_ptr<platform::SerialPort> m_real;
+        int m_timeoutMs = 200;
+        std::string m_partial;
+        std::deque<char> m_input;
+    };
+
+    ComLink::DeviceFactory factory()
+    {
+        return [this] { return std::make_unique<Device>(*this); };
+    }
+
+    // The lines the program sent to a bank, in order.
+    static std::vector<std::string> sent(const Station &s)
+    {
+        std::vector<std::string> out;
+        for (const auto &e : s.log)
+            if (e.direction == sim::LogEntry::Direction::In)
+                out.push_back(e.bytes);
+        return out;
+    }
+};
 
 struct Recorder : DiscoveryView, ReceiverTableListener {
     Discovery *scan = nullptr;
@@ -55,8 +209,9 @@ struct Recorder : DiscoveryView, ReceiverTableListener {
 };
 
 struct DiscoveryTest : ::testing::Test {
-    SimLine line;
-    ComLink link;
+    SimLine line; // the device folder, and a real port where a test needs one
+    BankPorts ports;
+    ComLink link {ports.factory()};
     ReceiverTable table {link};
     Recorder view;
     Discovery scan {link, table, view};
@@ -90,14 +245,14 @@ std::vector<std::string> ConnectSweep(int last)
 
 TEST_F(DiscoveryTest, FullStartupFindsBothFamiliesWithTheExactQuerySequence)
 {
-    auto &s = line.add(TwoFamilyBank(), "COM3");
+    auto &s = ports.add(TwoFamilyBank(), "COM3");
     scan.EnumerateComPorts();
 
     std::vector<std::string> expected = ConnectSweep(64);
     for (const char *q : {"%03A\r", "%03N\r", "%03C\r", "%03B\r", "%03E\r", "%03D\r",
                           "%17A\r", "#17R0\r", "%17N\r", "%17C\r", "%17B\r", "%17E\r", "%17D\r"})
         expected.emplace_back(q);
-    EXPECT_EQ(SimLine::sent(s), expected);
+    EXPECT_EQ(BankPorts::sent(s), expected);
 
     EXPECT_EQ(table.ReceiverCount, 2);
     EXPECT_EQ(table.RxAddress[1], "03");
@@ -140,11 +295,11 @@ TEST_F(DiscoveryTest, FullStartupFindsBothFamiliesWithTheExactQuerySequence)
 
 TEST_F(DiscoveryTest, SkipEndsTheAddressScanAndReadsWhatWasFound)
 {
-    auto &s = line.add(TwoFamilyBank(), "COM3");
+    auto &s = ports.add(TwoFamilyBank(), "COM3");
     view.skipAt = 20;
     scan.EnumerateComPorts();
 
-    const auto sent = SimLine::sent(s);
+    const auto sent = BankPorts::sent(s);
     auto expected = ConnectSweep(20);
     ASSERT_GE(sent.size(), expected.size());
     EXPECT_EQ(std::vector<std::string>(sent.begin(), sent.begin() + 20), expected);
@@ -155,7 +310,7 @@ TEST_F(DiscoveryTest, SkipEndsTheAddressScanAndReadsWhatWasFound)
     EXPECT_EQ(view.skipTexts[20], "SKIP    31%");
 
     // 10 ms pass between an address's answer and the next address's connect.
-    const auto &log = s.log();
+    const auto &log = s.log;
     const auto answer = std::find_if(log.begin(), log.end(), [](const sim::LogEntry &e) {
         return e.direction == sim::LogEntry::Direction::Out && e.bytes == "$03\r";
     });
@@ -175,7 +330,7 @@ TEST_F(DiscoveryTest, ForeignEchoAndUnknownFamilyCountAsNotFound)
     bank.add(sim::makeReceiver(sim::Family::K26, 3, "1.15", "VOCAL1"));
     bank.add(sim::makeReceiver(sim::Family::K26, 5, "1.20", "OTHERA"));
     bank.add(sim::makeReceiver(sim::Family::M4b, 6, "2.03", "PASTOR"));
-    auto &s = line.add(std::move(bank), "COM3");
+    auto &s = ports.add(std::move(bank), "COM3");
     // 05 answers the connect with another address: silent.
     s.addFault(sim::Fault::wrongAddressed(5, 9, "#A"));
     // 02's identity names a family nobody knows ("Z26").
@@ -192,7 +347,7 @@ TEST_F(DiscoveryTest, ForeignEchoAndUnknownFamilyCountAsNotFound)
     EXPECT_EQ(view.families[1], "K26");
     EXPECT_EQ(view.families[2], "M4b");
     // 02 was asked its identity only; 05 nothing beyond the connect.
-    const auto sent = SimLine::sent(s);
+    const auto sent = BankPorts::sent(s);
     int asked02 = 0, asked05 = 0;
     for (const auto &l : sent) {
         asked02 += l.rfind("%02", 0) == 0;
@@ -212,7 +367,7 @@ TEST_F(DiscoveryTest, DefaultCalibrationIsAnAddressErrorOfThatReceiverOnly)
     k.calHighA = k.calHighB = 40;
     bank.add(k);
     bank.add(sim::makeReceiver(sim::Family::K26, 2, "1.20", "SECND2"));
-    auto &s = line.add(std::move(bank), "COM3");
+    auto &s = ports.add(std::move(bank), "COM3");
     view.skipAt = 2;
     scan.EnumerateComPorts();
 
@@ -221,7 +376,7 @@ TEST_F(DiscoveryTest, DefaultCalibrationIsAnAddressErrorOfThatReceiverOnly)
     EXPECT_EQ(table.ReceiverCount, 2);
     EXPECT_EQ(table.RxOffline[1], 1);
     EXPECT_EQ(table.RxOffline[2], 0);
-    const auto sent = SimLine::sent(s);
+    const auto sent = BankPorts::sent(s);
     // The faulty one's status is not asked; the second is read in full.
     EXPECT_EQ(std::count(sent.begin(), sent.end(), "%01N\r"), 0);
     EXPECT_NE(std::find(sent.begin(), sent.end(), "%02N\r"), sent.end());
@@ -231,15 +386,15 @@ TEST_F(DiscoveryTest, DefaultCalibrationIsAnAddressErrorOfThatReceiverOnly)
 TEST_F(DiscoveryTest, HighestPortFirstAndAnEmptyPortLeavesPlaceholders)
 {
     // COM5 (tried first) has nobody; COM2 has the receivers.
-    auto &receivers = line.add(TwoFamilyBank(), "COM2");
+    auto &receivers = ports.add(TwoFamilyBank(), "COM2");
     sim::Bank empty;
-    auto &nobody = line.add(std::move(empty), "COM5");
+    auto &nobody = ports.add(std::move(empty), "COM5");
     // Both scans are cut after address 1, where nobody answers.
     view.skipAt = 1;
     scan.EnumerateComPorts();
 
     EXPECT_EQ(comItems, (std::vector<std::pair<int, std::string>> {{1, "COM2"}, {2, "COM5"}}));
-    EXPECT_EQ(SimLine::sent(nobody), std::vector<std::string> {"#01A1\r"});
+    EXPECT_EQ(BankPorts::sent(nobody), std::vector<std::string> {"#01A1\r"});
     ASSERT_EQ(view.headings.size(), 2u);
     EXPECT_EQ(view.headings[0], "Checking Connected Receiver-->COM5");
     EXPECT_EQ(view.headings[1], "Checking Connected Receiver-->COM2");
@@ -255,8 +410,8 @@ TEST_F(DiscoveryTest, HighestPortFirstAndAnEmptyPortLeavesPlaceholders)
 
 TEST_F(DiscoveryTest, LaterPortReusesPlaceholderPanelsAndGivesAnM4bItsOwn)
 {
-    auto &receivers = line.add(TwoFamilyBank(), "COM2");
-    auto &nobody = line.add(sim::Bank {}, "COM5");
+    auto &receivers = ports.add(TwoFamilyBank(), "COM2");
+    auto &nobody = ports.add(sim::Bank {}, "COM5");
     // First scan (COM5): cut at once. Second (COM2): cut after 17.
     struct Staged : Recorder {
         int stage = 0;
@@ -278,16 +433,17 @@ TEST_F(DiscoveryTest, LaterPortReusesPlaceholderPanelsAndGivesAnM4bItsOwn)
     // panel (and was put into diversity mode).
     ASSERT_EQ(staged.built.size(), 65u);
     EXPECT_EQ(staged.built.back(), (std::pair<int, std::string> {2, "M4b"}));
-    const auto sent = SimLine::sent(receivers);
+    const auto sent = BankPorts::sent(receivers);
     EXPECT_NE(std::find(sent.begin(), sent.end(), "#17R0\r"), sent.end());
-    EXPECT_EQ(SimLine::sent(nobody).size(), 1u);
+    EXPECT_EQ(BankPorts::sent(nobody).size(), 1u);
 }
 
 // A port that is there but does not open is reported with its name and the
-// reason, and the next port is tried.
+// reason, and the next port is tried. COM5 is a real port held by another
+// program; COM2's receivers answer on the program's port interface.
 TEST_F(DiscoveryTest, APortThatDoesNotOpenIsNamedWithTheReason)
 {
-    line.add(TwoFamilyBank(), "COM2");
+    ports.add(TwoFamilyBank(), "COM2");
     line.add(sim::Bank {}, "COM5");
     const int count = link.ProbeComPorts();
     ASSERT_EQ(count, 2);
@@ -300,16 +456,26 @@ TEST_F(DiscoveryTest, APortThatDoesNotOpenIsNamedWithTheReason)
     EXPECT_NE(view.notOpened[0].find("in use"), std::string::npos) << view.notOpened[0];
     EXPECT_EQ(link.CurrentPortName, "COM2");
     EXPECT_EQ(table.ReceiverCount, 2);
+}
 
-    // Held while ports are looked for: no port is found, and the reason
-    // comes before "Can't Open COM Port".
-    link.CloseComPort();
-    platform::SerialPort other;
-    ASSERT_TRUE(other.open("COM2"));
-    view.notOpened.clear();
-    scan.EnumerateComPorts();
+// Every port held while ports are looked for: no port is found, and each
+// reason comes before "Can't Open COM Port". Nothing is scanned, so both are
+// real ports.
+TEST_F(DiscoveryTest, PortsAllHeldAreNamedBeforeNoPort)
+{
+    line.add(TwoFamilyBank(), "COM2");
+    line.add(sim::Bank {}, "COM5");
+    platform::SerialPort holdFive, holdTwo;
+    ASSERT_TRUE(holdFive.open("COM5"));
+    ASSERT_TRUE(holdTwo.open("COM2"));
+    ComLink realPorts;
+    Discovery realScan {realPorts, table, view};
+    realScan.EnumerateComPorts();
     EXPECT_EQ(view.noPort, 1);
-    EXPECT_EQ(view.notOpened.size(), 2u);
+    ASSERT_EQ(view.notOpened.size(), 2u);
+    for (const std::string &why : view.notOpened)
+        EXPECT_NE(why.find("in use"), std::string::npos) << why;
+    EXPECT_EQ(table.ReceiverCount, 0);
 }
 
 TEST_F(DiscoveryTest, NoPortAtAllSaysSo)

@@ -76,7 +76,8 @@ private slots:
         QCOMPARE(form.Edit6->text(), QString::fromStdString(MHzText(25L * rx.frequency)));
         QCOMPARE(form.Edit5->text(), QString("63")); // 806.550 MHz in Europe
         QCOMPARE(PollingEnabled, 0);
-        QTRY_VERIFY(form.StaticText50->isVisible());
+        // The levels come with the page's poll, however late a busy machine runs it.
+        QTRY_VERIFY_WITH_TIMEOUT(form.StaticText50->isVisible(), 30000);
         // Raw A 0x50 with calibration 0A/5A: 35 dBuV, 151 px, orange.
         QCOMPARE(form.StaticText50->width(), 151);
         QCOMPARE(form.StaticText26->text(), QString("100%"));
@@ -100,10 +101,10 @@ private slots:
         QCOMPARE(form.StaticText140->Background(), QColor(Qt::white));
         QCOMPARE(form.StaticText46->Background(), QColor(0, 255, 0));  // diversity lit
         QCOMPARE(form.StaticText31->text(), QString("1"));
-        QTRY_COMPARE(form.Pie1->StartAngle(), 248);
+        QTRY_COMPARE_WITH_TIMEOUT(form.Pie1->StartAngle(), 248, 30000);
         QCOMPARE(form.Pie1->EndAngle(), 292);
         // RF 0x50: 35 dBuV, about 56 uV: six segments; audio 4: eight; battery 5: nine.
-        QTRY_VERIFY(form.RfSegments[5]->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(form.RfSegments[5]->isVisible(), 30000);
         QVERIFY(!form.RfSegments[6]->isVisible());
         QVERIFY(form.AfSegments[7]->isVisible() && !form.AfSegments[8]->isVisible());
         QVERIFY(form.BatterySegments[8]->isVisible());
