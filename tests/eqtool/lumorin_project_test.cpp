@@ -40,6 +40,18 @@ private:
     std::unique_ptr<TForm1> form;
 
     QString file(const QString &name) const { return dir.filePath(name); }
+    // Saves the window's project as `name` and loads it back, as a project
+    // and into slot EQ3: what the window saves must load again.
+    void savesAndLoadsBack(const QString &name)
+    {
+        const QString again = file(name);
+        form->SaveProjectFile(again);
+        QCOMPARE(form->statusText(), QStringLiteral("File:%1 Saved\n").arg(again));
+        form->LoadProjectFile(again);
+        QVERIFY2(form->statusText().startsWith(QStringLiteral("File:%1 Loaded").arg(again)), qPrintable(form->statusText()));
+        form->LoadGroupSlotFile(3, again);
+        QCOMPARE(form->statusText(), QStringLiteral("File:%1 Loaded into EQ3\n").arg(again));
+    }
 
 private slots:
     void initTestCase()
@@ -432,14 +444,8 @@ private slots:
         for (int i = 0; i < form->model.grid.gridCount; ++i)
             largest = std::max(largest, std::fabs(form->model.residualCurve[static_cast<std::size_t>(i)]));
         QVERIFY2(largest > 10 * eqcore::kMaxProjectLevelDb, qPrintable(QString::number(largest)));
-        const QString again = file(QStringLiteral("limit-again.prj"));
-        form->SaveProjectFile(again);
-        QCOMPARE(form->statusText(), QStringLiteral("File:%1 Saved\n").arg(again));
         // What it saved from them loads back, its sums included.
-        form->LoadProjectFile(again);
-        QVERIFY2(form->statusText().startsWith(QStringLiteral("File:%1 Loaded").arg(again)), qPrintable(form->statusText()));
-        form->LoadGroupSlotFile(3, again);
-        QCOMPARE(form->statusText(), QStringLiteral("File:%1 Loaded into EQ3\n").arg(again));
+        savesAndLoadsBack(QStringLiteral("limit-again.prj"));
     }
 
     // A section gain from some 3100 dB (to where the design gives up, past
@@ -498,13 +504,7 @@ private slots:
         }
         form->SaveFilterListFile(file(QStringLiteral("list.prj")));
         QCOMPARE(form->statusText(), QStringLiteral("File:%1 Saved\n").arg(file(QStringLiteral("list.prj"))));
-        const QString again = file(QStringLiteral("gain-again.prj"));
-        form->SaveProjectFile(again);
-        QCOMPARE(form->statusText(), QStringLiteral("File:%1 Saved\n").arg(again));
-        form->LoadProjectFile(again);
-        QVERIFY2(form->statusText().startsWith(QStringLiteral("File:%1 Loaded").arg(again)), qPrintable(form->statusText()));
-        form->LoadGroupSlotFile(3, again);
-        QCOMPARE(form->statusText(), QStringLiteral("File:%1 Loaded into EQ3\n").arg(again));
+        savesAndLoadsBack(QStringLiteral("gain-again.prj"));
     }
 
     // Whatever the window holds, no export writes a value that is not a

@@ -3,6 +3,7 @@
 #include "netcontrol/link/comlink.h"
 
 #include "platform/clock.h"
+#include "tests/netcontrol/link/timedtries.h"
 
 #include <gtest/gtest.h>
 
@@ -104,38 +105,14 @@ struct Fixture {
     }
 };
 
-// How long an exchange takes follows from the link's rules only while the
-// test's thread runs when it wants to. A busy machine may hold it up
-// anywhere: after its write, which stretches the exchange, or before a
-// read, which lets the reply limit run out sooner after the last byte. A
-// time is therefore checked over up to five tries, each on a fresh link with
-// its reply checked, and holds when one try falls within its range: a link
-// whose rules are wrong misses it every time.
-struct Tries {
-    std::vector<std::string> replies;
-    std::vector<std::int64_t> ms;
-    bool inRange = false;
-    std::string times() const
-    {
-        std::ostringstream out;
-        for (const auto t : ms)
-            out << t << " ms ";
-        return out.str();
-    }
-};
 template <typename Setup>
 Tries TimedTries(int timeoutMs, const std::string &cmd, std::int64_t minMs, std::int64_t maxMs, Setup setup)
 {
-    Tries t;
-    for (int i = 0; i < 5 && !t.inRange; ++i) {
+    return TriesWithin(minMs, maxMs, [&] {
         Fixture f(timeoutMs);
         setup(*f.dev);
-        auto [r, ms] = f.exchange(cmd);
-        t.replies.push_back(r);
-        t.ms.push_back(ms);
-        t.inRange = ms >= minMs && ms <= maxMs;
-    }
-    return t;
+        return f.exchange(cmd);
+    });
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform/serialport.h"
 #include "sim/simulator.h"
+#include "tests/netcontrol/link/timedtries.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -44,37 +45,13 @@ protected:
         std::string r = link.Exchange(cmd);
         return {r, platform::monotonicMs() - t0};
     }
-    // How long an exchange takes follows from the link's rules and the
-    // receiver's timing only while the test's thread and the simulator's
-    // run when they want to; a busy machine may hold either up. A time is
-    // therefore checked over up to five tries (`before` runs ahead of each),
-    // every reply is kept for the caller to check, and it holds when one try
-    // falls within its range: a link whose rules are wrong misses it every
-    // time.
-    struct Tries {
-        std::vector<std::string> replies;
-        std::vector<std::int64_t> ms;
-        bool inRange = false;
-        std::string times() const
-        {
-            std::ostringstream out;
-            for (const auto t : ms)
-                out << t << " ms ";
-            return out.str();
-        }
-    };
     template <typename Before>
     Tries timedTries(const std::string &cmd, std::int64_t minMs, std::int64_t maxMs, Before before)
     {
-        Tries t;
-        for (int i = 0; i < 5 && !t.inRange; ++i) {
+        return TriesWithin(minMs, maxMs, [&] {
             before();
-            auto [r, ms] = timed(cmd);
-            t.replies.push_back(r);
-            t.ms.push_back(ms);
-            t.inRange = ms >= minMs && ms <= maxMs;
-        }
-        return t;
+            return timed(cmd);
+        });
     }
 };
 
