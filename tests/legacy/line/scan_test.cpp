@@ -245,19 +245,23 @@ TEST(Poll, GarbledStatusRepliesAreNoAnswer)
 
 TEST(Poll, LateRepliesOfOneReceiverLeaveTheOthersOnline)
 {
-    // The receiver at 05 answers a second late: its replies land in the
-    // middle of the polls of the others, which must stay online.
+    // The receiver at 05 answers four seconds late: its replies land in the
+    // middle of the polls of the others, which must stay online. The lateness
+    // is counted on the wall clock while the tries time out on the line's
+    // clock, which a starved simulator holds back; four seconds keep a late
+    // reply from reaching one of 05's own later tries (that would answer it)
+    // however busy the machine.
     SimLegacyLine line(legacyBank({5, 7, 9}));
     module1().Retry = 2;
     ScanHooks hooks = skipAfter(9);
     ASSERT_TRUE(AutoDetectReceivers(hooks));
-    line.sim.addFault(sim::Fault::late(5, 1000, "N"));
+    line.sim.addFault(sim::Fault::late(5, 4000, "N"));
     PollHooks poll;
     std::vector<int> offline;
     poll.wentOffline = [&](int i) { offline.push_back(i); };
     // Passes go on until every poll of 05 has had its late reply, so that
     // all of them came in the middle of the others' polls, and the others
-    // were answered in more than three passes; a minute at most, however
+    // were answered in more than three passes; two minutes at most, however
     // slowly a busy machine lets them go.
     const auto lateRepliesOut = [&line] {
         int polls = 0, replies = 0;
@@ -267,7 +271,7 @@ TEST(Poll, LateRepliesOfOneReceiverLeaveTheOthersOnline)
         }
         return polls > 0 && replies == polls;
     };
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
     int answered = 0;
     while (!(answered > 3 && lateRepliesOut()) && std::chrono::steady_clock::now() < giveUp) {
         const auto replies = PollAllReceivers(poll);
