@@ -10,7 +10,9 @@
 #include "netcontrol/mainscreen/dialogs.h"
 #include "netcontrol/mainscreen/jpegimage.h"
 #include "netcontrol/mainscreen/panel.h"
+#include "platform/clock.h"
 #include "platform/messagechannel.h"
+#include "platform/serialport.h"
 #include "platform/settingsstore.h"
 #include "netcontrol/program.h"
 #include "tests/netcontrol/simline.h"
@@ -728,18 +730,26 @@ private slots:
         m_quitAnswer = true;
         QElapsedTimer clock;
         clock.start();
+        // When the program's writes returned, on its own clock: the pause
+        // between them is the program's, whatever the simulator's thread
+        // was let do meanwhile on a busy machine.
+        std::vector<std::int64_t> writtenUs;
+        platform::SerialPort::setAfterWrite([&writtenUs] { writtenUs.push_back(platform::monotonicUs()); });
         Form1->Exit1Click();
+        platform::SerialPort::setAfterWrite({});
         QVERIFY(clock.elapsed() >= 400);
         QVERIFY(m_sim->waitForLog(2, 30000));
         const auto entries = SimLine::sentEntries(*m_sim);
         QCOMPARE(entries.size(), size_t(2));
         QCOMPARE(entries[0].bytes, std::string("#00A0\r"));
         QCOMPARE(entries[1].bytes, std::string("#00A0\r"));
-        // The pause lies between the two: they are heard about 0.2 s apart.
-        // The simulator notes a command when its thread has read it, which a
-        // busy machine may delay by some tens of milliseconds for either.
-        const auto apart = entries[1].timeUs - entries[0].timeUs;
-        QVERIFY2(apart >= 150000 && apart < 300000, QByteArray::number(qlonglong(apart)));
+        // The pause lies between the two writes: about 0.2 s, never less; a
+        // busy machine may only make it longer, and a second is far beyond
+        // any pause the exit means to make.
+        QCOMPARE(writtenUs.size(), size_t(2));
+        const auto apart = writtenUs[1] - writtenUs[0];
+        QVERIFY2(apart >= 200000 && apart < 1000000, QByteArray::number(qlonglong(apart)));
+        QVERIFY(entries[1].timeUs > entries[0].timeUs);
         QVERIFY(!Link().IsOpen());
         QVERIFY(!Form1->Timer1->isActive());
         // The region read as "9" was no region: the default went back.
