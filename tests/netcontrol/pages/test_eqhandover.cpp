@@ -199,13 +199,17 @@ private slots:
         QVERIFY(!Form7->isVisible());
         QVERIFY(!Link().IsOpen());
 
-        // The watch names the page's receiver to the tool.
+        // The watch names the page's receiver to the tool, at every tick:
+        // the two made here and any of its running timer that a busy
+        // machine lets fire while the test waits for them.
         Form7->Timer2Timer();
         Form7->Timer2Timer();
-        QTRY_COMPARE_WITH_TIMEOUT(posted.size(), size_t(2), WaitMs);
-        QCOMPARE(posted[0].message, 0x8750u);
-        QCOMPARE(posted[0].wParam, 0LL);
-        QCOMPARE(posted[0].lParam, 17LL);
+        QTRY_VERIFY_WITH_TIMEOUT(posted.size() >= 2, WaitMs);
+        for (const Posted &p : posted) {
+            QCOMPARE(p.message, 0x8750u);
+            QCOMPARE(p.wParam, 0LL);
+            QCOMPARE(p.lParam, 17LL);
+        }
         QVERIFY(Sent().empty());
 
         // The tool's window goes: the port comes back and the page shows.
